@@ -1,0 +1,96 @@
+// Mirelight's pure pixel computations: the pixel buffer, its descriptor, the
+// repeat-period search, the shift-difference image and the level stretch.
+//
+// Nothing here touches a window, a thread or the image store. Every function
+// is a free function over plain records and may be called from any thread;
+// the caller owns every buffer it passes in.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace mirelight {
+
+// A pixel buffer holds W x H words, rows from top to bottom, each word
+// 0x00RRGGBB (in memory: blue, green, red, top byte). Readers ignore the top
+// byte; every word written by a computation has 0 there.
+using Pixel = std::uint32_t;
+
+// Describes a pixel buffer. Widen width and height to 32 bits (sign
+// extension) before any arithmetic; the word of column x, row y is
+// y * width + x. The descriptor does not own the buffer.
+struct ImageDescriptor {
+  Pixel* pixels = nullptr;
+  std::int16_t width = 0;
+  std::int16_t height = 0;
+  std::int8_t depth = 0;  // bits per pixel of the image store's image; carried, never read
+};
+
+// Size in bytes of the pixel buffer of a width x height image, formed in 64
+// bits so that no product wraps. Negative or zero sizes stay as they are.
+std::int64_t PixelBufferBytes(std::int32_t width, std::int32_t height);
+
+// Grants a zero-filled buffer of `bytes` bytes from the program heap, or null
+// when bytes <= 0, bytes >= 2^31 or memory is exhausted. Safe from any thread.
+Pixel* AllocatePixelBuffer(std::int64_t bytes);
+
+// Returns a buffer from AllocatePixelBuffer to the heap; null is ignored.
+void FreePixelBuffer(Pixel* buffer);
+
+// Values that cross threads, owned by whoever runs a pass (the program owns
+// one record, tests their own). None is ever reset: each keeps its value from
+// pass to pass until it is written again.
+//  - StatusText: written by the analysis stage before it starts the progress
+//    thread, read once by that thread (thread start orders the two).
+//  - ProgressPercent: written by FindRepeatPeriod at the start of every shift,
+//    read at any moment by the progress window thread; always accessed whole.
+//  - DetectedPeriod: written by FindRepeatPeriod on acceptance, read by the
+//    difference stage after the analysis thread has been joined.
+struct SharedValues {
+  std::string StatusText;
+  std::atomic<std::int32_t> ProgressPercent{0};
+  std::int32_t DetectedPeriod = 0;
+};
+
+// Optional observer of a search, for tests and benchmarks: called once per
+// shift, in ascending order, after the shift has been scanned, with the
+// progress value published when it began, its difference sum and its score.
+struct SearchTrace {
+  void (*on_shift)(void* context, std::int32_t shift, std::int32_t percent, std::int64_t sum,
+                   float score) = nullptr;
+  void* context = nullptr;
+};
+
+// Searches the horizontal repeat period of the pattern in `source`.
+// For every shift s from W >> 4 to W >> 2 it sums the per-channel absolute
+// differences between each pixel and the pixel s columns to its right over the
+// rows 0, 2, 4, ..., scores sum / (H * (W - 2s)) as a 32-bit float, and keeps
+// the smallest non-zero score (ties keep the smaller shift).
+// Publishes ProgressPercent at the start of every shift and leaves it at 100
+// on every way out; writes DetectedPeriod only when a shift is accepted.
+void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
+                      const SearchTrace* trace = nullptr);
+
+// Writes into `destination` ((W - period) x H words) the per-channel absolute
+// difference of every source pixel and the pixel `period` columns to its
+// right, and returns the destination's descriptor {destination, W - period,
+// H, source depth}. Requires 0 <= period <= W - 1.
+ImageDescriptor MakeDifferenceImage(const ImageDescriptor& source, std::int32_t period,
+                                    Pixel* destination);
+
+// The clip shares of the level stretch, in percent of the pixel count.
+inline constexpr float LowClipPercent = 0.5f;
+inline constexpr float HighClipPercent = 0.5f;
+
+// Number of pixels a clip share of `percent` allows for `count` pixels:
+// (percent / 100) * count in double precision, rounded half to even.
+std::int32_t ClipCount(float percent, std::int32_t count);
+
+// Stretches each channel of the `count` words of `pixels` linearly between
+// its clip limits. Returns true after rewriting every word (top byte 0);
+// returns false, leaving every word untouched, when one channel's limits are
+// equal or count < 1.
+bool StretchLevels(Pixel* pixels, std::int32_t count);
+
+}  // namespace mirelight

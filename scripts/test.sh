@@ -1,0 +1,28 @@
+#!/bin/sh
+# Sets everything up, builds every preset the tests need and runs all tests.
+# Exits non-zero when anything fails.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/setup.sh"
+
+status=0
+run_preset() {
+  preset=$1
+  shift
+  echo "== $preset =="
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" "$@" || status=1
+}
+
+run_preset default
+# The sanitizer builds run the tests labelled for them.
+run_preset asan -L sanitize
+if [ -d "$root/platform" ] && grep -rqs 'tsan' "$root/tests" --include=CMakeLists.txt; then
+  run_preset tsan -L tsan
+fi
+if grep -rqs 'MIRELIGHT_FUZZ' "$root/tests" --include=CMakeLists.txt; then
+  run_preset fuzz -L fuzz
+fi
+exit $status
