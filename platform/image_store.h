@@ -54,6 +54,15 @@ ImageHandle CreateImage(std::int32_t number, std::int32_t width, std::int32_t he
 ImageHandle StoreImage(std::int32_t number, std::unique_ptr<Bitmap> bitmap,
                        std::int32_t recorded_depth = 0);
 
+// The file loader: frees what `number` held, then reads `path` ("BM" files as
+// bitmaps only; otherwise as an icon, otherwise through the decoder list).
+// Returns the new image's handle, or null with the number left empty.
+ImageHandle LoadImageFile(std::int32_t number, const char* path);
+
+// Size of what exists under `path`: -1 when nothing (or an empty name),
+// -2 for a directory, otherwise the file's size in bytes.
+std::int64_t FileSizeQuery(const char* path);
+
 void FreeImage(std::int32_t number);
 void FreeAllImages();
 
