@@ -22,9 +22,11 @@ ImageDescriptor MakeDifferenceImage(const ImageDescriptor& source, std::int32_t 
       const Pixel a = in_row[x] & 0xFFFFFFu;
       const Pixel b = in_row[x + period] & 0xFFFFFFu;
       const int dr = std::abs(static_cast<int>(a >> 16) - static_cast<int>(b >> 16));
-      const int dg = std::abs(static_cast<int>((a >> 8) & 0xFFu) - static_cast<int>((b >> 8) & 0xFFu));
+      const int dg =
+          std::abs(static_cast<int>((a >> 8) & 0xFFu) - static_cast<int>((b >> 8) & 0xFFu));
       const int db = std::abs(static_cast<int>(a & 0xFFu) - static_cast<int>(b & 0xFFu));
-      out_row[x] = (static_cast<Pixel>(dr) << 16) | (static_cast<Pixel>(dg) << 8) | static_cast<Pixel>(db);
+      out_row[x] =
+          (static_cast<Pixel>(dr) << 16) | (static_cast<Pixel>(dg) << 8) | static_cast<Pixel>(db);
     }
   }
   return out;

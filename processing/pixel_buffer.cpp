@@ -17,6 +17,8 @@ Pixel* AllocatePixelBuffer(std::int64_t bytes) {
   return static_cast<Pixel*>(std::calloc(static_cast<std::size_t>(bytes), 1));
 }
 
-void FreePixelBuffer(Pixel* buffer) { std::free(buffer); }
+void FreePixelBuffer(Pixel* buffer) {
+  std::free(buffer);
+}
 
 }  // namespace mirelight

@@ -16,7 +16,8 @@ std::int64_t ShiftDifferenceSum(const Pixel* pixels, std::int32_t width, std::in
     for (std::int32_t x = 0; x + shift < width; ++x) {
       const Pixel a = row[x] & 0xFFFFFFu;
       const Pixel b = row[x + shift] & 0xFFFFFFu;
-      const int dr = static_cast<int>((a & 0xFF0000u) >> 16) - static_cast<int>((b & 0xFF0000u) >> 16);
+      const int dr =
+          static_cast<int>((a & 0xFF0000u) >> 16) - static_cast<int>((b & 0xFF0000u) >> 16);
       const int dg = static_cast<int>((a & 0xFF00u) >> 8) - static_cast<int>((b & 0xFF00u) >> 8);
       const int db = static_cast<int>(a & 0xFFu) - static_cast<int>(b & 0xFFu);
       sum += std::abs(dr) + std::abs(dg) + std::abs(db);

@@ -39,7 +39,8 @@ Limits FindLimits(const std::int32_t (&histogram)[256], std::int32_t low_clip,
 }
 
 Pixel Remap(Pixel level, const Limits& limits) {
-  std::int32_t v = ((static_cast<std::int32_t>(level) - limits.low) * 255) / (limits.high - limits.low);
+  std::int32_t v =
+      ((static_cast<std::int32_t>(level) - limits.low) * 255) / (limits.high - limits.low);
   if (v > 255) {
     v = 255;
   } else if (v < 0) {

@@ -24,7 +24,7 @@ TEST(PixelBuffer, RefusesSizesOutsideTheRule) {
       {4, true},
       {(std::int64_t{1} << 31) - 4, true},
       {std::int64_t{1} << 31, false},
-      {PixelBufferBytes(32767, 32767), false},  // wraps in 32 bits; 64 bits keep it refused
+      {PixelBufferBytes(32767, 32767), false},      // wraps in 32 bits; 64 bits keep it refused
       {PixelBufferBytes(1 << 14, 1 << 15), false},  // exactly 2^29 pixels
   };
   for (const Case& c : cases) {

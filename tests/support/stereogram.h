@@ -25,11 +25,15 @@ struct Patch {
   bool Contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
 
+// How the random dots are coloured.
+enum class Dots { kColour, kGrey, kBlackWhite };
+
 // A width x height random-dot stereogram that repeats every `period` pixels,
 // except inside `patch`, where the pattern repeats every `period - depth`
-// pixels. Each word is 0x00RRGGBB with random colours (or random greys).
+// pixels. Each word is 0x00RRGGBB.
 inline std::vector<std::uint32_t> MakeStereogram(int width, int height, int period, Patch patch,
-                                                 int depth, std::uint32_t seed, bool grey = false) {
+                                                 int depth, std::uint32_t seed,
+                                                 Dots dots = Dots::kColour) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   DotRandom random(seed);
   for (int y = 0; y < height; ++y) {
@@ -38,7 +42,17 @@ inline std::vector<std::uint32_t> MakeStereogram(int width, int height, int peri
       const int separation = patch.Contains(x, y) ? period - depth : period;
       if (x < separation) {
         const std::uint32_t r = random.Next();
-        row[x] = grey ? (r & 0xFFu) * 0x010101u : (r & 0xFFFFFFu);
+        switch (dots) {
+          case Dots::kColour:
+            row[x] = r & 0xFFFFFFu;
+            break;
+          case Dots::kGrey:
+            row[x] = (r & 0xFFu) * 0x010101u;
+            break;
+          case Dots::kBlackWhite:
+            row[x] = (r >> 31) ? 0xFFFFFFu : 0u;
+            break;
+        }
       } else {
         row[x] = row[x - separation];
       }
