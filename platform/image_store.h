@@ -9,16 +9,30 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "processing/processing.h"
 
 namespace mirelight::platform {
 
+// Numbers 0 .. kImageSlots - 1 can hold an image; any other number holds none.
+inline constexpr std::int32_t kImageSlots = 16;
+
+// Largest width or height the store holds (its sizes are signed 16-bit).
+inline constexpr std::int32_t kMaxImageSide = 32767;
+
+struct FreeDeleter {
+  void operator()(void* memory) const noexcept { std::free(memory); }
+};
+using BitmapBits = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
 // A device-independent bitmap. Rows are `stride` bytes apart (a multiple of
 // 4); with bottom_up the first row in memory is the picture's last row.
-// Formats: 1, 4 and 8 bits index `palette`; 16 and 32 bits are read through
-// the three channel masks; 24 bits are blue, green, red bytes.
+// Formats: 1, 4 and 8 bits index `palette` (entries past palette_size are 0);
+// 16 and 32 bits are read through the three channel masks (a 32-bit pixel's
+// remaining bits, usually the top byte, may hold alpha); 24 bits are blue,
+// green, red bytes.
 struct Bitmap {
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -30,10 +44,29 @@ struct Bitmap {
   std::uint32_t blue_mask = 0;
   std::uint32_t palette[256] = {};  // 0x00RRGGBB
   std::int32_t palette_size = 0;
-  std::unique_ptr<std::uint8_t[]> bits;  // stride * height bytes
+  BitmapBits bits;  // stride * height bytes, from std::calloc
 };
 
 using ImageHandle = Bitmap*;
+
+// Row length in bytes of a bitmap row, padded to 4 bytes; 0 for a width or
+// depth out of range. Formed in 64 bits.
+std::int64_t BitmapStride(std::int32_t width, std::int32_t bits_per_pixel);
+
+// True when a width x height image fits the store: both sides 1..32767 and
+// its 32-bit pixel buffer below 2^31 bytes. Every reader checks this before
+// it allocates anything for an image.
+bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
+
+// A zero-filled bottom-up bitmap of a depth of 1, 4, 8, 16, 24 or 32 bits,
+// with the default format of that depth: masks 5-5-5 for 16 bits and 8-8-8
+// for 32 bits; for palette depths black and white (1 bit), the 16 standard
+// colours (4 bits) or a 6x6x6 colour cube followed by 40 greys (8 bits).
+// Null when the size is not allowed, the depth is unsupported or memory is
+// exhausted. Zero pages are not touched, so a large blank bitmap costs little
+// until it is written.
+std::unique_ptr<Bitmap> NewBitmap(std::int32_t width, std::int32_t height,
+                                  std::int32_t bits_per_pixel);
 
 // Queries: 0 (or null) for a number that holds no image.
 bool ImageExists(std::int32_t number);
@@ -43,20 +76,23 @@ std::int32_t ImageDepth(std::int32_t number);
 ImageHandle ImageBitmap(std::int32_t number);
 
 // Frees what `number` held, then creates a black width x height image of the
-// given depth. Returns its handle, or null (number left empty) for sizes
-// outside 1..32767, an unsupported depth or exhausted memory.
+// given depth (see NewBitmap). Returns its handle, or null (number left empty)
+// for a size the store cannot hold, an unsupported depth or exhausted memory.
 ImageHandle CreateImage(std::int32_t number, std::int32_t width, std::int32_t height,
                         std::int32_t depth = 24);
 
 // Takes ownership of `bitmap` under `number`, freeing what it held before;
 // records the bitmap's width, height and depth (or `recorded_depth` when
-// given, as for an icon). Returns the handle, or null for an invalid bitmap.
+// given). Returns the handle, or null (number left empty) for an invalid
+// bitmap or number.
 ImageHandle StoreImage(std::int32_t number, std::unique_ptr<Bitmap> bitmap,
                        std::int32_t recorded_depth = 0);
 
 // The file loader: frees what `number` held, then reads `path` ("BM" files as
 // bitmaps only; otherwise as an icon, otherwise through the decoder list).
 // Returns the new image's handle, or null with the number left empty.
+// Linux has no share modes: the file is opened for reading only, and a file
+// that another process holds open is read like any other.
 ImageHandle LoadImageFile(std::int32_t number, const char* path);
 
 // Size of what exists under `path`: -1 when nothing (or an empty name),
@@ -67,17 +103,42 @@ void FreeImage(std::int32_t number);
 void FreeAllImages();
 
 // Replaces the image with a smoothly resized copy of the same depth.
-// Returns false (image unchanged) when the number is empty or a side < 1.
+// Returns false (image unchanged) when the number is empty, a side is below 1
+// or the new size is not allowed, or memory is exhausted.
 bool ResizeImage(std::int32_t number, std::int32_t width, std::int32_t height);
 
 // Converts a bitmap to top-down 0x00RRGGBB words, writing at most
 // `capacity` words. Used by the pixel transfer and by the image control.
 void ReadBitmapPixels(const Bitmap& bitmap, Pixel* out, std::int64_t capacity);
 
+// Converts at most `count` top-down 0x00RRGGBB words (top bytes ignored) into
+// the bitmap's own format: palette depths take the nearest palette entry,
+// 16 and 32 bits are quantised through the masks (other bits set to 0).
+void WriteBitmapPixels(const Pixel* in, std::int64_t count, Bitmap& bitmap);
+
 // Whole-image copies between the store and a pixel buffer of W x H words for
 // the image's recorded size. Nothing is copied for an empty number, and never
 // more words than the buffer holds.
 void GetImagePixels(std::int32_t number, Pixel* buffer);
 void SetImagePixels(const Pixel* buffer, std::int32_t number);
+
+// The resampling arithmetic behind ResizeImage, on top-down word arrays.
+// Each returns false, writing nothing, for a side below 1.
+//
+// Mitchell-Netravali (B = C = 1/3, support 2) in two one-dimensional passes,
+// rows first; destination i of a pass is centred on source position
+// (i + 0.5) / scale - 0.5 with scale = destination / source length; when
+// reducing the filter is stretched by 1 / scale; taps outside the image are
+// dropped and the weights normalised to a sum of 1. All four bytes of a word
+// are filtered alike and each pass rounds to the nearest integer, halves
+// upward, clamped to 0..255. A pass whose length does not change copies.
+bool ResampleMitchell(const Pixel* source, std::int32_t source_width, std::int32_t source_height,
+                      Pixel* destination, std::int32_t width, std::int32_t height);
+
+// Area average: each destination pixel is the mean of the source area it
+// covers, partly covered source pixels weighted by the covered fraction,
+// per channel rounded half up. Top bytes of the result are 0.
+bool ResampleAverage(const Pixel* source, std::int32_t source_width, std::int32_t source_height,
+                     Pixel* destination, std::int32_t width, std::int32_t height);
 
 }  // namespace mirelight::platform

@@ -1,0 +1,95 @@
+#include "platform/image_store.h"
+
+#include <gtest/gtest.h>
+
+namespace mirelight::platform {
+namespace {
+
+class ImageStoreTest : public ::testing::Test {
+ protected:
+  void TearDown() override { FreeAllImages(); }
+};
+
+TEST_F(ImageStoreTest, EmptyNumbersAnswerZero) {
+  for (std::int32_t number : {0, 1, -1, kImageSlots, 1 << 30}) {
+    EXPECT_FALSE(ImageExists(number));
+    EXPECT_EQ(ImageWidth(number), 0);
+    EXPECT_EQ(ImageHeight(number), 0);
+    EXPECT_EQ(ImageDepth(number), 0);
+    EXPECT_EQ(ImageBitmap(number), nullptr);
+  }
+}
+
+TEST_F(ImageStoreTest, CreateRecordsSizeAndDepthAndIsBlack) {
+  ImageHandle handle = CreateImage(1, 5, 3);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(ImageBitmap(1), handle);
+  EXPECT_EQ(ImageWidth(1), 5);
+  EXPECT_EQ(ImageHeight(1), 3);
+  EXPECT_EQ(ImageDepth(1), 24);  // the default depth
+  EXPECT_EQ(handle->stride, 16);
+  Pixel pixels[15];
+  for (Pixel& p : pixels) p = 0xFFFFFFFF;
+  GetImagePixels(1, pixels);
+  for (Pixel p : pixels) EXPECT_EQ(p, 0u);
+
+  for (int depth : {1, 4, 8, 16, 32}) {
+    ASSERT_NE(CreateImage(1, 2, 2, depth), nullptr) << depth;
+    EXPECT_EQ(ImageDepth(1), depth);
+  }
+}
+
+TEST_F(ImageStoreTest, CreateFreesFirstAndLeavesTheNumberEmptyOnFailure) {
+  ASSERT_NE(CreateImage(0, 4, 4), nullptr);
+  struct Case {
+    std::int32_t width, height, depth;
+  };
+  for (Case c : {Case{0, 4, 24}, Case{4, 0, 24}, Case{-5, 4, 24}, Case{32768, 1, 24},
+                 Case{1, 32768, 24}, Case{32767, 32767, 24}, Case{4, 4, 7}, Case{4, 4, 0}}) {
+    ASSERT_NE(CreateImage(0, 4, 4), nullptr);
+    EXPECT_EQ(CreateImage(0, c.width, c.height, c.depth), nullptr)
+        << c.width << "x" << c.height << "x" << c.depth;
+    EXPECT_FALSE(ImageExists(0));
+  }
+}
+
+TEST_F(ImageStoreTest, SizeLimitsAreThoseOfTheStoreAndThePixelBuffer) {
+  EXPECT_TRUE(ImageSizeAllowed(32767, 1));
+  EXPECT_TRUE(ImageSizeAllowed(1, 32767));
+  EXPECT_TRUE(ImageSizeAllowed(32767, 16384));  // 2^31 - 131068 bytes of pixel buffer
+  EXPECT_FALSE(ImageSizeAllowed(32768, 16384));
+  EXPECT_FALSE(ImageSizeAllowed(32767, 16385));  // a buffer of 2^31 bytes or more
+  EXPECT_FALSE(ImageSizeAllowed(65535, 65535));
+  EXPECT_FALSE(ImageSizeAllowed(0, 1));
+  EXPECT_EQ(BitmapStride(3, 24), 12);
+  EXPECT_EQ(BitmapStride(33, 1), 8);
+  EXPECT_EQ(BitmapStride(32767, 32), 131068);
+  EXPECT_EQ(BitmapStride(0, 24), 0);
+  // A large blank image is affordable: its zero pages are never touched.
+  ASSERT_NE(CreateImage(0, 32767, 16384, 32), nullptr);
+  EXPECT_EQ(ImageWidth(0), 32767);
+  EXPECT_EQ(ImageHeight(0), 16384);
+}
+
+TEST_F(ImageStoreTest, StoreTakesABitmapAndCanRecordAnotherDepth) {
+  auto bitmap = NewBitmap(3, 2, 32);
+  ASSERT_NE(bitmap, nullptr);
+  Bitmap* raw = bitmap.get();
+  EXPECT_EQ(StoreImage(2, std::move(bitmap), 8), raw);
+  EXPECT_EQ(ImageDepth(2), 8);
+  EXPECT_EQ(ImageWidth(2), 3);
+
+  auto broken = NewBitmap(3, 2, 24);
+  broken->stride = 4;  // shorter than a row
+  EXPECT_EQ(StoreImage(2, std::move(broken)), nullptr);
+  EXPECT_FALSE(ImageExists(2));
+  EXPECT_EQ(StoreImage(kImageSlots, NewBitmap(1, 1, 24)), nullptr);
+
+  ASSERT_NE(CreateImage(3, 1, 1), nullptr);
+  FreeImage(3);
+  EXPECT_FALSE(ImageExists(3));
+  FreeImage(3);  // freeing an empty number is harmless
+}
+
+}  // namespace
+}  // namespace mirelight::platform
