@@ -1,0 +1,159 @@
+// JPEG 2000 raw codestreams through OpenJPEG. The acceptance test decodes the
+// whole codestream from memory; the decode step only converts the components.
+#include <openjpeg.h>
+
+#include <cstring>
+
+#include "platform/decoders/decoder.h"
+#include "platform/decoders/support.h"
+
+namespace mirelight::platform {
+namespace {
+
+struct MemoryReader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t offset;
+};
+
+OPJ_SIZE_T ReadBytes(void* buffer, OPJ_SIZE_T count, void* user) {
+  auto* reader = static_cast<MemoryReader*>(user);
+  const std::size_t left = reader->size - reader->offset;
+  if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
+  const std::size_t n = count < left ? count : left;
+  std::memcpy(buffer, reader->data + reader->offset, n);
+  reader->offset += n;
+  return n;
+}
+
+OPJ_OFF_T SkipBytes(OPJ_OFF_T count, void* user) {
+  auto* reader = static_cast<MemoryReader*>(user);
+  const auto left = static_cast<OPJ_OFF_T>(reader->size - reader->offset);
+  const auto back = -static_cast<OPJ_OFF_T>(reader->offset);
+  const OPJ_OFF_T n = count > left ? left : (count < back ? back : count);
+  reader->offset = static_cast<std::size_t>(static_cast<OPJ_OFF_T>(reader->offset) + n);
+  return n;
+}
+
+OPJ_BOOL SeekTo(OPJ_OFF_T position, void* user) {
+  auto* reader = static_cast<MemoryReader*>(user);
+  if (position < 0 || static_cast<std::uint64_t>(position) > reader->size) return OPJ_FALSE;
+  reader->offset = static_cast<std::size_t>(position);
+  return OPJ_TRUE;
+}
+
+void DiscardMessage(const char*, void*) {}
+
+// True when the header describes an image this decoder can convert: a size
+// the store holds, 3 or 4 full-resolution components of 1 to 31 bits.
+bool HeaderUsable(const opj_image_t& image) {
+  if (image.numcomps != 3 && image.numcomps != 4) return false;
+  if (image.x1 <= image.x0 || image.y1 <= image.y0) return false;
+  if (!ImageSizeAllowed(std::int64_t{image.x1} - image.x0, std::int64_t{image.y1} - image.y0)) {
+    return false;
+  }
+  for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+    const opj_image_comp_t& comp = image.comps[c];
+    // Subsampled components would need resampling and usually carry YCbCr;
+    // such codestreams are refused rather than shown with wrong colours.
+    if (comp.dx != 1 || comp.dy != 1) return false;
+    if (comp.prec < 1 || comp.prec > 31) return false;
+  }
+  return true;
+}
+
+// After decoding, every component must cover the whole image with data.
+bool ComponentsComplete(const opj_image_t& image) {
+  const OPJ_UINT32 width = image.x1 - image.x0;
+  const OPJ_UINT32 height = image.y1 - image.y0;
+  for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+    const opj_image_comp_t& comp = image.comps[c];
+    if (comp.data == nullptr || comp.w != width || comp.h != height) return false;
+  }
+  return true;
+}
+
+opj_image_t* DecodeCodestream(const FileBytes& bytes) {
+  opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
+  if (codec == nullptr) return nullptr;
+  opj_set_info_handler(codec, DiscardMessage, nullptr);
+  opj_set_warning_handler(codec, DiscardMessage, nullptr);
+  opj_set_error_handler(codec, DiscardMessage, nullptr);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  opj_image_t* image = nullptr;
+  MemoryReader reader{bytes.data, bytes.size, 0};
+  opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+  bool ok = stream != nullptr && opj_setup_decoder(codec, &parameters);
+  if (ok) {
+    opj_stream_set_read_function(stream, ReadBytes);
+    opj_stream_set_skip_function(stream, SkipBytes);
+    opj_stream_set_seek_function(stream, SeekTo);
+    opj_stream_set_user_data(stream, &reader, nullptr);
+    opj_stream_set_user_data_length(stream, bytes.size);
+    ok = opj_read_header(stream, codec, &image) && image != nullptr && HeaderUsable(*image) &&
+         opj_decode(codec, stream, image) && ComponentsComplete(*image);
+    if (ok) opj_end_decompress(codec, stream);
+  }
+  if (!ok && image != nullptr) {
+    opj_image_destroy(image);
+    image = nullptr;
+  }
+  if (stream != nullptr) opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  return image;
+}
+
+bool Accept(DecodeJob& job) {
+  FileBytes bytes;
+  if (!ReadFileBytes(job.file, &bytes)) return false;
+  static constexpr std::uint8_t kMagic[4] = {0xFF, 0x4F, 0xFF, 0x51};
+  opj_image_t* image = nullptr;
+  if (bytes.size >= 5 && std::memcmp(bytes.data, kMagic, 4) == 0) image = DecodeCodestream(bytes);
+  FreeFileBytes(&bytes);
+  if (image == nullptr) return false;
+  job.width = static_cast<std::int32_t>(image->x1 - image->x0);
+  job.height = static_cast<std::int32_t>(image->y1 - image->y0);
+  job.bits_per_pixel = 8 * static_cast<std::int32_t>(image->numcomps);
+  job.state = image;
+  return true;
+}
+
+// Brings a sample of `comp` to 0..255.
+std::uint8_t ToByte(const opj_image_comp_t& comp, OPJ_INT32 sample) {
+  const std::int64_t top = (std::int64_t{1} << comp.prec) - 1;
+  std::int64_t v = sample;
+  if (comp.sgnd) v += std::int64_t{1} << (comp.prec - 1);
+  if (v < 0) v = 0;
+  if (v > top) v = top;
+  if (comp.prec > 8) return static_cast<std::uint8_t>(v >> (comp.prec - 8));
+  return static_cast<std::uint8_t>(v * 255 / top);
+}
+
+void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
+  const auto* image = static_cast<const opj_image_t*>(job.state);
+  const int channels = static_cast<int>(image->numcomps);
+  // Components 0, 1, 2 are red, green, blue; the bitmap wants blue first.
+  static constexpr int kOrder[4] = {2, 1, 0, 3};
+  for (std::int32_t y = 0; y < job.height; ++y) {
+    std::uint8_t* row = pixels + std::int64_t{first_row_last ? job.height - 1 - y : y} * stride;
+    const std::int64_t base = std::int64_t{y} * job.width;
+    for (std::int32_t x = 0; x < job.width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        const opj_image_comp_t& comp = image->comps[kOrder[c]];
+        row[std::int64_t{x} * channels + c] = ToByte(comp, comp.data[base + x]);
+      }
+    }
+  }
+}
+
+void Release(DecodeJob& job) {
+  opj_image_destroy(static_cast<opj_image_t*>(job.state));
+  job.state = nullptr;
+}
+
+}  // namespace
+
+const ImageDecoder kJpeg2000Decoder = {"JPEG 2000", Accept, Decode, Release};
+
+}  // namespace mirelight::platform

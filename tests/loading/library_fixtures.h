@@ -1,0 +1,70 @@
+// Test helpers over the fixtures of tests/fixtures/make_library_fixtures.sh:
+// generated once into the tests' working directory, regenerated when the
+// script changes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace mirelight::testing {
+
+// Full path of fixture `name`, generating the fixtures on first use. Empty
+// when they cannot be made.
+inline std::string LibraryFixture(const std::string& name) {
+  namespace fs = std::filesystem;
+  static const fs::path dir = [] {
+    const fs::path script =
+        fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "make_library_fixtures.sh";
+    const fs::path target = fs::current_path() / "library_fixtures";
+    const fs::path stamp = target / ".complete";
+    std::error_code ec;
+    const auto fresh = [&] {
+      return fs::exists(stamp, ec) &&
+             fs::last_write_time(stamp, ec) >= fs::last_write_time(script, ec);
+    };
+    if (fresh()) return target;
+    // Tests may run in parallel: each makes its own copy, and a fresh copy
+    // already in place is never replaced.
+    const fs::path scratch = fs::current_path() / ("library_fixtures." + std::to_string(getpid()));
+    fs::remove_all(scratch, ec);
+    const std::string command = "sh '" + script.string() + "' '" + scratch.string() + "'";
+    if (std::system(command.c_str()) != 0) return fs::path();
+    std::ofstream(scratch / ".complete").put('\n');
+    if (!fresh()) {
+      fs::remove_all(target, ec);
+      fs::rename(scratch, target, ec);
+    }
+    fs::remove_all(scratch, ec);
+    return target;
+  }();
+  return dir.empty() ? std::string() : (dir / name).string();
+}
+
+inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string WriteTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// The expected picture of fixture `name`: top row first, RGBA bytes.
+inline std::vector<std::uint8_t> Reference(const std::string& name) {
+  return ReadFileBytes(LibraryFixture(name + ".rgba"));
+}
+
+}  // namespace mirelight::testing
