@@ -22,14 +22,16 @@ namespace mirelight::testing {
 inline std::string LibraryFixture(const std::string& name) {
   namespace fs = std::filesystem;
   static const fs::path dir = [] {
-    const fs::path script =
-        fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "make_library_fixtures.sh";
+    const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures";
+    const fs::path script = fixtures / "make_library_fixtures.sh";
+    const fs::path program = fixtures / "library_fixtures.py";
     const fs::path target = fs::current_path() / "library_fixtures";
     const fs::path stamp = target / ".complete";
     std::error_code ec;
     const auto fresh = [&] {
-      return fs::exists(stamp, ec) &&
-             fs::last_write_time(stamp, ec) >= fs::last_write_time(script, ec);
+      if (!fs::exists(stamp, ec)) return false;
+      const auto made = fs::last_write_time(stamp, ec);
+      return made >= fs::last_write_time(script, ec) && made >= fs::last_write_time(program, ec);
     };
     if (fresh()) return target;
     // Tests may run in parallel: each makes its own copy, and a fresh copy

@@ -1,0 +1,43 @@
+// The picture reader: decodes a whole file held in memory into a picture that
+// has a natural size in HIMETRIC units (hundredths of a millimetre, 2540 to
+// the inch) and can be drawn, upright, into a 24-bit bitmap of any size.
+//
+// It reads GIF (the first frame of an animation), BMP, ICO, JPEG, placeable
+// Windows metafiles (WMF) and, when libemf2svg is installed, enhanced
+// metafiles (EMF). Anything else is refused.
+//
+// Threads: main thread only (gdk-pixbuf's loaders are not used concurrently).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/image_store.h"
+
+namespace mirelight::platform {
+
+struct Picture;
+
+// Decodes `data`. A raster picture's natural size is its pixel size at
+// x_dpi / y_dpi (see HimetricFromPixels); a metafile's comes from its header.
+// `data` must stay valid until FreePicture. Null when the data is no picture
+// this reader knows, cannot be decoded or announces a size the image store
+// cannot hold.
+Picture* ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
+                     std::int32_t y_dpi);
+
+void PictureHimetricSize(const Picture& picture, std::int32_t* width, std::int32_t* height);
+
+// Draws the whole picture, scaled to the whole of `target` and upright;
+// transparent parts are composited over black. False, with `target`
+// unchanged, when `target` is not 24-bit or the picture cannot be rendered.
+bool DrawPicture(const Picture& picture, Bitmap& target);
+
+void FreePicture(Picture* picture);
+
+// HIMETRIC length of `pixels` at `dpi`, rounded up, so that the truncating
+// conversion back (himetric * dpi / 2540) gives `pixels` again for every dpi
+// from 1 to 2540. 0 for pixels or dpi below 1.
+std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi);
+
+}  // namespace mirelight::platform

@@ -1,0 +1,305 @@
+// The picture reader over gdk-pixbuf's loaders (and libemf2svg for EMF,
+// loaded at run time when installed).
+#include <dlfcn.h>
+#include <emf2svg.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/picture.h"
+
+namespace mirelight::platform {
+
+enum class PictureKind { kRaster, kWmf, kEmf };
+
+struct Picture {
+  PictureKind kind;
+  std::int32_t himetric_width;
+  std::int32_t himetric_height;
+  GdkPixbuf* raster;         // kRaster: the decoded image (first frame)
+  const std::uint8_t* data;  // kWmf: the caller's file bytes
+  std::size_t size;
+};
+
+namespace {
+
+std::uint32_t Le16(const std::uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
+}
+std::int32_t LeSigned32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(Le32(p));
+}
+std::int16_t LeSigned16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(Le16(p));
+}
+
+bool StartsWith(const std::uint8_t* data, std::size_t size, const char* magic, std::size_t n) {
+  return size >= n && std::memcmp(data, magic, n) == 0;
+}
+
+// The gdk-pixbuf loader for a raster file, or null for a kind not read here.
+// Formats whose header gives the canvas size are checked before the loader
+// allocates it.
+const char* RasterLoaderFor(const std::uint8_t* data, std::size_t size) {
+  if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) {
+    if (size < 10 || !ImageSizeAllowed(Le16(data + 6), Le16(data + 8))) return nullptr;
+    return "gif";
+  }
+  if (StartsWith(data, size, "BM", 2)) {
+    if (size < 26) return nullptr;
+    std::int64_t width = 0, height = 0;
+    if (Le32(data + 14) == 12) {  // OS/2 core header: 16-bit sides
+      width = Le16(data + 18);
+      height = Le16(data + 20);
+    } else {
+      width = LeSigned32(data + 18);
+      height = LeSigned32(data + 22);
+      if (height < 0) height = -height;
+    }
+    return ImageSizeAllowed(width, height) ? "bmp" : nullptr;
+  }
+  if (StartsWith(data, size, "\0\0\1\0", 4)) return "ico";
+  if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return "jpeg";
+  return nullptr;
+}
+
+struct Prepared {
+  bool too_large;
+  std::int32_t width;  // forced size for a rendering, or 0
+  std::int32_t height;
+};
+
+// Refuses (and shrinks to nothing) an image the store could not hold, before
+// the loader allocates it; forces the size of a metafile rendering.
+void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer user) {
+  auto* prepared = static_cast<Prepared*>(user);
+  if (prepared->width > 0) {
+    gdk_pixbuf_loader_set_size(loader, prepared->width, prepared->height);
+  } else if (width > 0 && height > 0 && !ImageSizeAllowed(width, height)) {
+    prepared->too_large = true;
+    gdk_pixbuf_loader_set_size(loader, 1, 1);
+  }
+}
+
+// Runs the gdk-pixbuf loader `type` over the bytes; a forced size of 0 keeps
+// the natural one. Returns a new reference, or null.
+GdkPixbuf* LoadPixbuf(const char* type, const std::uint8_t* data, std::size_t size,
+                      std::int32_t width, std::int32_t height) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
+  if (loader == nullptr) return nullptr;
+  Prepared prepared{false, width, height};
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &prepared);
+  const bool written = gdk_pixbuf_loader_write(loader, data, size, nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pixbuf = nullptr;
+  if (written && closed && !prepared.too_large) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf != nullptr) g_object_ref(pixbuf);
+  }
+  g_object_unref(loader);
+  if (pixbuf != nullptr &&
+      (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+       gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+       gdk_pixbuf_get_n_channels(pixbuf) != (gdk_pixbuf_get_has_alpha(pixbuf) ? 4 : 3) ||
+       !ImageSizeAllowed(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)))) {
+    g_object_unref(pixbuf);
+    pixbuf = nullptr;
+  }
+  return pixbuf;
+}
+
+// HIMETRIC from a metafile's own units: length * 2540 / units_per_inch,
+// rounded to nearest. 0 when it does not fit.
+std::int32_t HimetricFromUnits(std::int64_t length, std::int64_t units_per_inch) {
+  if (length < 0) length = -length;
+  if (units_per_inch <= 0) return 0;
+  const std::int64_t himetric = (length * 2540 + units_per_inch / 2) / units_per_inch;
+  return himetric > INT32_MAX ? 0 : static_cast<std::int32_t>(himetric);
+}
+
+// Placeable metafile header: key, handle, bounding box, units per inch,
+// reserved, checksum (XOR of the ten words before it), then the metafile.
+bool ReadWmfHeader(const std::uint8_t* data, std::size_t size, Picture* picture) {
+  if (size < 22 + 18 || Le32(data) != 0x9AC6CDD7u) return false;
+  std::uint32_t checksum = 0;
+  for (int i = 0; i < 10; ++i) checksum ^= Le16(data + 2 * i);
+  if (checksum != Le16(data + 20)) return false;
+  const std::int64_t left = LeSigned16(data + 6), top = LeSigned16(data + 8);
+  const std::int64_t right = LeSigned16(data + 10), bottom = LeSigned16(data + 12);
+  const std::int64_t inch = Le16(data + 14);
+  picture->himetric_width = HimetricFromUnits(right - left, inch);
+  picture->himetric_height = HimetricFromUnits(bottom - top, inch);
+  return picture->himetric_width > 0 && picture->himetric_height > 0;
+}
+
+// Enhanced metafile header: record type 1, its size, device bounds, then the
+// picture frame in HIMETRIC, and the " EMF" signature.
+bool ReadEmfHeader(const std::uint8_t* data, std::size_t size, Picture* picture) {
+  if (size < 88 || Le32(data) != 1 || Le32(data + 40) != 0x464D4520u) return false;
+  const std::int64_t width = std::int64_t{LeSigned32(data + 32)} - LeSigned32(data + 24);
+  const std::int64_t height = std::int64_t{LeSigned32(data + 36)} - LeSigned32(data + 28);
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
+  picture->himetric_width = static_cast<std::int32_t>(width);
+  picture->himetric_height = static_cast<std::int32_t>(height);
+  return true;
+}
+
+using Emf2SvgFunction = int (*)(char*, std::size_t, char**, std::size_t*, generatorOptions*);
+
+// libemf2svg's converter, loaded once; null when the library is missing.
+Emf2SvgFunction Emf2Svg() {
+  static const Emf2SvgFunction function = [] {
+    void* library = dlopen("libemf2svg.so.1", RTLD_NOW | RTLD_LOCAL);
+    return library ? reinterpret_cast<Emf2SvgFunction>(dlsym(library, "emf2svg")) : nullptr;
+  }();
+  return function;
+}
+
+// The converter's document gives only its width and height; a view box over
+// them, without keeping the aspect ratio, lets each axis be scaled on its own
+// as the picture's frame is. A new string (g_free), or null.
+char* StretchToViewport(const char* svg, std::size_t size) {
+  const std::string_view text(svg, size);
+  const std::size_t root = text.find("<svg:svg ");
+  if (root == std::string_view::npos || size > INT32_MAX) return nullptr;
+  const std::size_t w = text.find(" width=\"", root), h = text.find(" height=\"", root);
+  const std::size_t end = text.find('>', root);
+  if (w == std::string_view::npos || h == std::string_view::npos || w > end || h > end) {
+    return nullptr;
+  }
+  const double width = std::strtod(svg + w + 8, nullptr);
+  const double height = std::strtod(svg + h + 9, nullptr);
+  if (!(width > 0) || !(height > 0)) return nullptr;
+  const std::size_t split = root + 9;
+  return g_strdup_printf("%.*s viewBox=\"0 0 %f %f\" preserveAspectRatio=\"none\" %.*s",
+                         static_cast<int>(split), svg, width, height,
+                         static_cast<int>(size - split), svg + split);
+}
+
+// Renders an EMF at width x height: converted to an SVG document of that
+// size, then drawn by the SVG loader.
+GdkPixbuf* RenderEmf(const Picture& picture, std::int32_t width, std::int32_t height) {
+  const Emf2SvgFunction convert = Emf2Svg();
+  if (convert == nullptr) return nullptr;
+  // The converter wants a writable copy.
+  char* copy = static_cast<char*>(std::malloc(picture.size));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, picture.data, picture.size);
+  generatorOptions options{};
+  options.nameSpace = const_cast<char*>("svg");
+  options.svgDelimiter = true;
+  // The document keeps the frame's own size; the SVG loader stretches it to
+  // width x height, one scale per axis.
+  char* svg = nullptr;
+  std::size_t svg_size = 0;
+  const int ok = convert(copy, picture.size, &svg, &svg_size, &options);
+  std::free(copy);
+  GdkPixbuf* pixbuf = nullptr;
+  char* stretched = ok != 0 && svg != nullptr ? StretchToViewport(svg, svg_size) : nullptr;
+  if (stretched != nullptr) {
+    pixbuf = LoadPixbuf("svg", reinterpret_cast<const std::uint8_t*>(stretched),
+                        std::strlen(stretched), width, height);
+  }
+  g_free(stretched);
+  std::free(svg);
+  return pixbuf;
+}
+
+}  // namespace
+
+std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
+  if (pixels < 1 || dpi < 1) return 0;
+  return static_cast<std::int32_t>((std::int64_t{pixels} * 2540 + dpi - 1) / dpi);
+}
+
+Picture* ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
+                     std::int32_t y_dpi) {
+  auto* picture = static_cast<Picture*>(std::calloc(1, sizeof(Picture)));
+  if (picture == nullptr) return nullptr;
+  picture->data = data;
+  picture->size = size;
+  bool ok = false;
+  if (const char* type = RasterLoaderFor(data, size)) {
+    picture->kind = PictureKind::kRaster;
+    picture->raster = LoadPixbuf(type, data, size, 0, 0);
+    if (picture->raster != nullptr) {
+      picture->himetric_width = HimetricFromPixels(gdk_pixbuf_get_width(picture->raster), x_dpi);
+      picture->himetric_height = HimetricFromPixels(gdk_pixbuf_get_height(picture->raster), y_dpi);
+      ok = true;
+    }
+  } else if (ReadWmfHeader(data, size, picture)) {
+    picture->kind = PictureKind::kWmf;
+    ok = true;
+  } else if (ReadEmfHeader(data, size, picture)) {
+    picture->kind = PictureKind::kEmf;
+    ok = Emf2Svg() != nullptr;
+  }
+  if (!ok) {
+    FreePicture(picture);
+    return nullptr;
+  }
+  return picture;
+}
+
+void PictureHimetricSize(const Picture& picture, std::int32_t* width, std::int32_t* height) {
+  *width = picture.himetric_width;
+  *height = picture.himetric_height;
+}
+
+bool DrawPicture(const Picture& picture, Bitmap& target) {
+  if (target.bits_per_pixel != 24 || target.bits == nullptr || target.width < 1 ||
+      target.height < 1) {
+    return false;
+  }
+  const std::int32_t width = target.width, height = target.height;
+  GdkPixbuf* pixbuf = nullptr;
+  switch (picture.kind) {
+    case PictureKind::kRaster:
+      pixbuf = gdk_pixbuf_get_width(picture.raster) == width &&
+                       gdk_pixbuf_get_height(picture.raster) == height
+                   ? GDK_PIXBUF(g_object_ref(picture.raster))
+                   : gdk_pixbuf_scale_simple(picture.raster, width, height, GDK_INTERP_BILINEAR);
+      break;
+    case PictureKind::kWmf:
+      pixbuf = LoadPixbuf("wmf", picture.data, picture.size, width, height);
+      break;
+    case PictureKind::kEmf:
+      pixbuf = RenderEmf(picture, width, height);
+      break;
+  }
+  if (pixbuf == nullptr) return false;
+  const bool fits =
+      gdk_pixbuf_get_width(pixbuf) == width && gdk_pixbuf_get_height(pixbuf) == height;
+  if (fits) {
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const int source_stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
+    for (std::int32_t y = 0; y < height; ++y) {
+      const guint8* in = source + std::int64_t{y} * source_stride;
+      std::uint8_t* out =
+          target.bits.get() + std::int64_t{target.bottom_up ? height - 1 - y : y} * target.stride;
+      for (std::int32_t x = 0; x < width; ++x, in += channels, out += 3) {
+        const int a = alpha ? in[3] : 255;
+        out[0] = static_cast<std::uint8_t>((in[2] * a + 127) / 255);
+        out[1] = static_cast<std::uint8_t>((in[1] * a + 127) / 255);
+        out[2] = static_cast<std::uint8_t>((in[0] * a + 127) / 255);
+      }
+    }
+  }
+  g_object_unref(pixbuf);
+  return fits;
+}
+
+void FreePicture(Picture* picture) {
+  if (picture == nullptr) return;
+  if (picture->raster != nullptr) g_object_unref(picture->raster);
+  std::free(picture);
+}
+
+}  // namespace mirelight::platform
