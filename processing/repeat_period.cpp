@@ -1,30 +1,20 @@
-#include <cstdlib>
+#include <algorithm>
 
 #include "processing/processing.h"
+#include "processing/sad_kernels.h"
 
 namespace mirelight {
 
 namespace {
 
-// Sum of |dR| + |dG| + |dB| over the pairs (x, x + shift) of rows 0, 2, 4, ...
-// A 64-bit sum: on large images the sums of the lowest shifts pass 2^31.
-std::int64_t ShiftDifferenceSum(const Pixel* pixels, std::int32_t width, std::int32_t height,
-                                std::int32_t shift) {
-  std::int64_t sum = 0;
-  for (std::int32_t y = 0; y < height; y += 2) {
-    const Pixel* row = pixels + static_cast<std::int64_t>(y) * width;
-    for (std::int32_t x = 0; x + shift < width; ++x) {
-      const Pixel a = row[x] & 0xFFFFFFu;
-      const Pixel b = row[x + shift] & 0xFFFFFFu;
-      const int dr =
-          static_cast<int>((a & 0xFF0000u) >> 16) - static_cast<int>((b & 0xFF0000u) >> 16);
-      const int dg = static_cast<int>((a & 0xFF00u) >> 8) - static_cast<int>((b & 0xFF00u) >> 8);
-      const int db = static_cast<int>(a & 0xFFu) - static_cast<int>(b & 0xFFu);
-      sum += std::abs(dr) + std::abs(dg) + std::abs(db);
-    }
-  }
-  return sum;
-}
+// Shifts summed in one sweep over the image; their progress values are
+// published together when the sweep begins. A multiple of every kernel's
+// batch, and wide enough that the image is streamed from memory rarely.
+constexpr std::int32_t kShiftsPerSweep = 4 * sad::kWidestBatch;
+
+// Scanned rows handed to the kernel at a time: about 256 KiB, so that the
+// rows stay in cache while every batch of the sweep passes over them.
+constexpr std::int64_t kBlockWords = 64 * 1024;
 
 }  // namespace
 
@@ -37,26 +27,45 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
     return;
   }
 
+  const sad::ShiftSums kernel = sad::Kernel(sad::ActivePath());
+  const std::int32_t scanned_rows = (height + 1) / 2;  // rows 0, 2, 4, ...
+  const std::int64_t stride = 2 * std::int64_t{width};
+  const std::int32_t rows_per_block =
+      static_cast<std::int32_t>(std::max<std::int64_t>(1, kBlockWords / width));
+
   float best = -1.0f;
   const std::int32_t lowest = width >> 4;
   const std::int32_t highest = width >> 2;
-  for (std::int32_t shift = lowest; shift <= highest; ++shift) {
-    // Below 4 pixels the range is the single shift 0 and the formula would
-    // divide by zero; publishing 100 keeps the progress window's end test.
-    const std::int32_t percent =
-        highest > lowest ? ((shift - lowest) * 100) / (highest - lowest) : 100;
-    shared.ProgressPercent.store(percent, std::memory_order_relaxed);
-
-    const std::int64_t sum = ShiftDifferenceSum(source.pixels, width, height, shift);
-    const double divisor = static_cast<double>(height) *
-                           (static_cast<double>(width) - 2.0 * static_cast<double>(shift));
-    const float score = static_cast<float>(static_cast<double>(sum) / divisor);
-    if (trace != nullptr && trace->on_shift != nullptr) {
-      trace->on_shift(trace->context, shift, percent, sum, score);
+  std::int32_t percents[kShiftsPerSweep];
+  std::int64_t sums[kShiftsPerSweep];
+  for (std::int32_t first = lowest; first <= highest; first += kShiftsPerSweep) {
+    const std::int32_t count = std::min(kShiftsPerSweep, highest - first + 1);
+    for (std::int32_t k = 0; k < count; ++k) {
+      const std::int32_t shift = first + k;
+      // Below 4 pixels the range is the single shift 0 and the formula would
+      // divide by zero; publishing 100 keeps the progress window's end test.
+      percents[k] = highest > lowest ? ((shift - lowest) * 100) / (highest - lowest) : 100;
+      shared.ProgressPercent.store(percents[k], std::memory_order_relaxed);
+      sums[k] = 0;
     }
-    if ((best > score || best < 0.0f) && score != 0.0f) {
-      best = score;
-      shared.DetectedPeriod = shift;
+
+    for (std::int32_t row = 0; row < scanned_rows; row += rows_per_block) {
+      const std::int32_t rows = std::min(rows_per_block, scanned_rows - row);
+      kernel(source.pixels + row * stride, width, stride, rows, first, count, sums);
+    }
+
+    for (std::int32_t k = 0; k < count; ++k) {
+      const std::int32_t shift = first + k;
+      const double divisor = static_cast<double>(height) *
+                             (static_cast<double>(width) - 2.0 * static_cast<double>(shift));
+      const float score = static_cast<float>(static_cast<double>(sums[k]) / divisor);
+      if (trace != nullptr && trace->on_shift != nullptr) {
+        trace->on_shift(trace->context, shift, percents[k], sums[k], score);
+      }
+      if ((best > score || best < 0.0f) && score != 0.0f) {
+        best = score;
+        shared.DetectedPeriod = shift;
+      }
     }
   }
 }

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "processing/processing.h"
+#include "processing/sad_kernels.h"
+#include "tests/support/stereogram.h"
+
+namespace mirelight {
+namespace {
+
+using sad::Path;
+
+const char* Name(Path path) {
+  switch (path) {
+    case Path::kPortable:
+      return "portable";
+    case Path::kSse2:
+      return "sse2";
+    case Path::kAvx2:
+      return "avx2";
+    case Path::kAvx512:
+      return "avx512";
+  }
+  return "?";
+}
+
+std::vector<Path> FastPaths() {
+  std::vector<Path> paths;
+  for (Path path : {Path::kSse2, Path::kAvx2, Path::kAvx512}) {
+    if (sad::Supported(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+// Restores the path the search had before the test.
+class SadPaths : public ::testing::Test {
+ protected:
+  void TearDown() override { sad::SetSadPath(saved_); }
+  Path saved_ = sad::ActivePath();
+};
+
+// Random words with random top bytes; a few runs of equal words so that some
+// sums are 0.
+std::vector<Pixel> Noise(std::size_t count, std::uint32_t seed) {
+  testing::DotRandom random(seed);
+  std::vector<Pixel> pixels(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    pixels[i] = (i % 7 == 3 && i > 0) ? (pixels[i - 1] ^ 0xFF000000u) : random.Next();
+  }
+  return pixels;
+}
+
+TEST_F(SadPaths, PortableAndPlainPairsAgree) {
+  // The portable kernel is the reference for the others; check it against
+  // pairs added one at a time, with channels taken apart by hand.
+  const int width = 37, rows = 3;
+  const std::vector<Pixel> pixels = Noise(width * rows * 2, 5);
+  std::vector<std::int64_t> sums(width, 0);
+  sad::ShiftSumsPortable(pixels.data(), width, 2 * width, rows, 0, width, sums.data());
+  for (int s = 0; s < width; ++s) {
+    std::int64_t expected = 0;
+    for (int r = 0; r < rows; ++r) {
+      const Pixel* row = pixels.data() + r * 2 * width;
+      for (int x = 0; x + s < width; ++x) {
+        for (int shift : {0, 8, 16}) {
+          const int a = static_cast<int>((row[x] >> shift) & 0xFF);
+          const int b = static_cast<int>((row[x + s] >> shift) & 0xFF);
+          expected += a > b ? a - b : b - a;
+        }
+      }
+    }
+    EXPECT_EQ(sums[s], expected) << "shift " << s;
+  }
+}
+
+TEST_F(SadPaths, KernelsMatchThePortableSums) {
+  // Every width 1..300, every run of shifts that fits, in pieces of several
+  // sizes, so that batches, partial batches and every tail length are met.
+  for (Path path : FastPaths()) {
+    const sad::ShiftSums kernel = sad::Kernel(path);
+    for (int width = 1; width <= 300; ++width) {
+      const int rows = 1 + width % 5;
+      const std::int64_t stride = width + width % 3;
+      const std::vector<Pixel> pixels = Noise(static_cast<std::size_t>(stride) * rows, width);
+      for (int piece : {1, 5, 13, 24, 31, 96}) {
+        for (int first = 0; first < width; first += piece) {
+          const int count = std::min(piece, width - first);
+          std::vector<std::int64_t> want(count, 0), got(count, 0);
+          sad::ShiftSumsPortable(pixels.data(), width, stride, rows, first, count, want.data());
+          kernel(pixels.data(), width, stride, rows, first, count, got.data());
+          ASSERT_EQ(got, want) << Name(path) << " width " << width << " shifts " << first << "+"
+                               << count;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SadPaths, KernelsReadNothingPastTheRows) {
+  // Rows that end exactly at the end of an allocation: an overread shows in
+  // the sanitizer build.
+  for (Path path : FastPaths()) {
+    for (int width : {1, 3, 17, 33, 100}) {
+      std::vector<Pixel> pixels = Noise(width, 9);
+      pixels.shrink_to_fit();
+      std::vector<std::int64_t> want(width, 0), got(width, 0);
+      sad::ShiftSumsPortable(pixels.data(), width, width, 1, 0, width, want.data());
+      sad::Kernel(path)(pixels.data(), width, width, 1, 0, width, got.data());
+      EXPECT_EQ(got, want) << Name(path) << " width " << width;
+    }
+  }
+}
+
+TEST_F(SadPaths, SumsBeyond32BitsAgree) {
+  // Black and white words: 765 per differing pair, 24,000 rows of 300 pass
+  // 2^31 at every shift.
+  const int width = 300, rows = 24000;
+  testing::DotRandom random(3);
+  std::vector<Pixel> pixels(static_cast<std::size_t>(width) * rows);
+  for (Pixel& p : pixels) p = (random.Next() >> 31) ? 0xFFFFFFFFu : 0x00000000u;
+  std::vector<std::int64_t> want(3, 0);
+  sad::ShiftSumsPortable(pixels.data(), width, width, rows, 1, 3, want.data());
+  ASSERT_GT(want[0], std::int64_t{1} << 31);
+  for (Path path : FastPaths()) {
+    std::vector<std::int64_t> got(3, 0);
+    sad::Kernel(path)(pixels.data(), width, width, rows, 1, 3, got.data());
+    EXPECT_EQ(got, want) << Name(path);
+  }
+}
+
+struct Step {
+  std::int32_t shift, percent;
+  std::int64_t sum;
+  float score;
+  bool operator==(const Step&) const = default;
+};
+
+void Record(void* context, std::int32_t shift, std::int32_t percent, std::int64_t sum,
+            float score) {
+  static_cast<std::vector<Step>*>(context)->push_back({shift, percent, sum, score});
+}
+
+struct Outcome {
+  std::vector<Step> steps;
+  std::int32_t period, percent;
+};
+
+Outcome Search(std::vector<Pixel>& pixels, int width, int height) {
+  Outcome out;
+  SharedValues shared;
+  shared.DetectedPeriod = -7;
+  SearchTrace trace{Record, &out.steps};
+  FindRepeatPeriod({pixels.data(), static_cast<std::int16_t>(width),
+                    static_cast<std::int16_t>(height), 24},
+                   shared, &trace);
+  out.period = shared.DetectedPeriod;
+  out.percent = shared.ProgressPercent;
+  return out;
+}
+
+TEST_F(SadPaths, SearchesAgreeOnEveryPath) {
+  // Sums, scores, progress values in order, and the chosen shift.
+  for (int width = 1; width <= 300; ++width) {
+    for (int height = 1; height <= 5; ++height) {
+      std::vector<Pixel> pixels = Noise(static_cast<std::size_t>(width) * height, width * 8 + height);
+      ASSERT_TRUE(sad::SetSadPath(Path::kPortable));
+      const Outcome want = Search(pixels, width, height);
+      for (Path path : FastPaths()) {
+        ASSERT_TRUE(sad::SetSadPath(path));
+        const Outcome got = Search(pixels, width, height);
+        ASSERT_TRUE(got.steps == want.steps) << Name(path) << " " << width << "x" << height;
+        ASSERT_EQ(got.period, want.period) << Name(path) << " " << width << "x" << height;
+        ASSERT_EQ(got.percent, 100);
+      }
+    }
+  }
+  // A stereogram wide enough for several sweeps of shifts.
+  std::vector<Pixel> wide = testing::MakeStereogram(2500, 7, 301, {900, 2, 1500, 6}, 9, 11);
+  ASSERT_TRUE(sad::SetSadPath(Path::kPortable));
+  const Outcome want = Search(wide, 2500, 7);
+  EXPECT_EQ(want.period, 301);
+  for (Path path : FastPaths()) {
+    ASSERT_TRUE(sad::SetSadPath(path));
+    const Outcome got = Search(wide, 2500, 7);
+    EXPECT_TRUE(got.steps == want.steps) << Name(path);
+    EXPECT_EQ(got.period, 301) << Name(path);
+  }
+}
+
+TEST_F(SadPaths, UnsupportedPathsAreRefused) {
+  for (Path path : {Path::kPortable, Path::kSse2, Path::kAvx2, Path::kAvx512}) {
+    EXPECT_EQ(sad::SetSadPath(path), sad::Supported(path)) << Name(path);
+    EXPECT_EQ(sad::Kernel(path) != nullptr, sad::Supported(path)) << Name(path);
+  }
+  EXPECT_TRUE(sad::Supported(Path::kPortable));
+}
+
+}  // namespace
+}  // namespace mirelight
