@@ -69,6 +69,11 @@ struct SearchTrace {
 // the smallest non-zero score (ties keep the smaller shift).
 // Publishes ProgressPercent at the start of every shift and leaves it at 100
 // on every way out; writes DetectedPeriod only when a shift is accepted.
+// Shifts are summed several hundred at a time in one sweep over the rows;
+// the progress values of a sweep's shifts are published in order as it
+// begins. Runs on the caller's thread; the sum kernel (SSE2, AVX2, AVX-512 or
+// portable) is chosen once from the processor's features, and every kernel
+// gives the same sums.
 void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
                       const SearchTrace* trace = nullptr);
 

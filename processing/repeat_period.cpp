@@ -8,9 +8,10 @@ namespace mirelight {
 namespace {
 
 // Shifts summed in one sweep over the image; their progress values are
-// published together when the sweep begins. A multiple of every kernel's
-// batch, and wide enough that the image is streamed from memory rarely.
-constexpr std::int32_t kShiftsPerSweep = 4 * sad::kWidestBatch;
+// published, in order, when the sweep begins. A multiple of every kernel's
+// batch, and wide enough that the image streams in from memory rarely: each
+// sweep reads every scanned row once more.
+constexpr std::int32_t kShiftsPerSweep = 16 * sad::kWidestBatch;
 
 // Scanned rows handed to the kernel at a time: about 256 KiB, so that the
 // rows stay in cache while every batch of the sweep passes over them.
@@ -49,7 +50,12 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
       sums[k] = 0;
     }
 
-    for (std::int32_t row = 0; row < scanned_rows; row += rows_per_block) {
+    // Every other sweep walks the blocks bottom up, so that it starts on the
+    // rows the previous sweep left in cache. The sums are exact in any order.
+    const std::int32_t blocks = (scanned_rows + rows_per_block - 1) / rows_per_block;
+    const bool upwards = ((first - lowest) / kShiftsPerSweep) % 2 == 1;
+    for (std::int32_t i = 0; i < blocks; ++i) {
+      const std::int32_t row = (upwards ? blocks - 1 - i : i) * rows_per_block;
       const std::int32_t rows = std::min(rows_per_block, scanned_rows - row);
       kernel(source.pixels + row * stride, width, stride, rows, first, count, sums);
     }

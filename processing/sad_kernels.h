@@ -36,8 +36,8 @@ Path ActivePath();
 // path is not supported. Not meant to race with a running search.
 bool SetSadPath(Path path);
 
-// The most shifts any kernel sums side by side; the search hands out shifts
-// in groups that are a multiple of it.
+// The most shifts any kernel sums side by side (the others' batches divide
+// it); the search hands out shifts in groups that are a multiple of it.
 inline constexpr std::int32_t kWidestBatch = 24;
 
 // |dR| + |dG| + |dB| of one pair, top bytes ignored.
