@@ -15,13 +15,17 @@ enum Compression : std::uint32_t {
   kAlphaBitFields = 6,
 };
 
-std::uint32_t U16(const std::uint8_t* p) { return p[0] | std::uint32_t{p[1]} << 8; }
+std::uint32_t U16(const std::uint8_t* p) {
+  return p[0] | std::uint32_t{p[1]} << 8;
+}
 
 std::uint32_t U32(const std::uint8_t* p) {
   return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
+std::int32_t I32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(U32(p));
+}
 
 // Sets one palette index in a bottom-up 4- or 8-bit bitmap; the caller keeps
 // x and y inside the image.
@@ -86,13 +90,13 @@ void DecodeRle(const std::uint8_t* p, const std::uint8_t* end, Bitmap& bitmap, b
 
 }  // namespace
 
-std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size,
-                                std::int64_t bits_offset, bool icon_image) {
+std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::int64_t bits_offset,
+                                bool icon_image) {
   if (size < 12) return nullptr;
   const std::uint32_t header_size = U32(dib);
   const bool core = header_size == 12;
-  if (!core && header_size != 40 && header_size != 52 && header_size != 56 &&
-      header_size != 108 && header_size != 124) {
+  if (!core && header_size != 40 && header_size != 52 && header_size != 56 && header_size != 108 &&
+      header_size != 124) {
     return nullptr;
   }
   if (header_size > size) return nullptr;
@@ -168,6 +172,8 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size,
   }
   if (entries * entry > size - palette_at) return nullptr;
   if (bits <= 8) {
+    // Indexes past the file's palette read as black.
+    std::memset(bitmap->palette, 0, sizeof bitmap->palette);
     for (std::size_t i = 0; i < entries; ++i) {
       const std::uint8_t* e = dib + palette_at + i * entry;
       bitmap->palette[i] = std::uint32_t{e[2]} << 16 | std::uint32_t{e[1]} << 8 | e[0];

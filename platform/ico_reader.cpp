@@ -11,7 +11,9 @@ namespace mirelight::platform {
 
 namespace {
 
-std::uint32_t U16(const std::uint8_t* p) { return p[0] | std::uint32_t{p[1]} << 8; }
+std::uint32_t U16(const std::uint8_t* p) {
+  return p[0] | std::uint32_t{p[1]} << 8;
+}
 
 std::uint32_t U32(const std::uint8_t* p) {
   return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -37,7 +39,9 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 }
 
 // libpng reports through these; nothing reaches the user.
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 // Reads the header and sets the transformations to 8-bit blue, green, red,
@@ -81,8 +85,7 @@ bool ReadPngRows(png_structp png, int passes, Bitmap* bitmap) {
 }
 
 std::unique_ptr<Bitmap> ReadPngImage(const std::uint8_t* data, std::size_t size) {
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (png == nullptr) return nullptr;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -134,7 +137,10 @@ bool Describe(const std::uint8_t* image, Candidate& c) {
     c.area = std::int64_t{U32BigEndian(image + 16)} * U32BigEndian(image + 20);
     const std::int64_t bit_depth = image[24];
     const int colour_type = image[25];
-    const std::int64_t channels = colour_type == 2 ? 3 : colour_type == 4 ? 2 : colour_type == 6 ? 4 : 1;
+    const std::int64_t channels = colour_type == 2   ? 3
+                                  : colour_type == 4 ? 2
+                                  : colour_type == 6 ? 4
+                                                     : 1;
     c.depth = bit_depth * channels;
     return true;
   }
@@ -169,9 +175,10 @@ std::unique_ptr<Bitmap> ReadIconFile(const std::uint8_t* data, std::size_t size)
     c.size = std::min(c.size, size - c.offset);
     if (Describe(data + c.offset, c)) candidates.push_back(c);
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    return a.area != b.area ? a.area > b.area : a.depth > b.depth;
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     return a.area != b.area ? a.area > b.area : a.depth > b.depth;
+                   });
 
   for (const Candidate& c : candidates) {
     const std::uint8_t* image = data + c.offset;

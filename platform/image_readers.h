@@ -25,8 +25,8 @@ std::unique_ptr<Bitmap> ReadBitmapFile(const std::uint8_t* data, std::size_t siz
 // is where the pixel data start, counted from `dib`, or -1 when they follow
 // the header, masks and palette. For an icon image the header's height counts
 // the colour rows and the mask rows, and only the colour rows are read.
-std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size,
-                                std::int64_t bits_offset, bool icon_image);
+std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::int64_t bits_offset,
+                                bool icon_image);
 
 // An icon file (type 1) whose images are device-independent bitmaps or PNG
 // files. Picks the largest image, then the deepest, and falls back to the next

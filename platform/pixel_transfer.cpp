@@ -21,10 +21,19 @@ struct Channel {
     max = width >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << width) - 1;
   }
 
+  // Widens the field to 8 bits by repeating its bits (5 bits abcde become
+  // abcdeabc), so a field of 8 bits reads exactly and 0 and max read 0 and 255.
   std::uint32_t Read(std::uint32_t pixel) const {
     if (max == 0) return 0;
-    std::uint64_t field = (pixel & mask) >> shift;
-    return static_cast<std::uint32_t>((field * 255 + max / 2) / max);
+    const std::uint32_t field = (pixel & mask) >> shift;
+    const int width = std::popcount(max);
+    if (width >= 8) return field >> (width - 8);
+    std::uint32_t level = 0;
+    for (int filled = 0; filled < 8; filled += width) {
+      const int at = 8 - width - filled;
+      level |= at >= 0 ? field << at : field >> -at;
+    }
+    return level & 0xFF;
   }
 
   std::uint32_t Write(std::uint32_t level) const {

@@ -16,7 +16,9 @@ struct TgaState {
   std::uint8_t header[kHeaderSize];
 };
 
-std::uint32_t U16(const std::uint8_t* p) { return p[0] | std::uint32_t{p[1]} << 8; }
+std::uint32_t U16(const std::uint8_t* p) {
+  return p[0] | std::uint32_t{p[1]} << 8;
+}
 
 bool Accept(DecodeJob& job) {
   std::uint8_t header[kHeaderSize];
