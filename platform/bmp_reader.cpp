@@ -121,7 +121,7 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::
     if (top_down) return nullptr;
     height /= 2;  // colour rows, then as many mask rows
   }
-  if (!StoreHoldsSize(width, height)) return nullptr;
+  if (!ImageSizeAllowed(width, height)) return nullptr;
 
   switch (compression) {
     case kRgb:

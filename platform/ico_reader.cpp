@@ -54,7 +54,7 @@ bool ReadPngHeader(png_structp png, png_infop info, png_uint_32* width, png_uint
   png_uint_32 w = 0, h = 0;
   int bit_depth = 0, colour_type = 0;
   png_get_IHDR(png, info, &w, &h, &bit_depth, &colour_type, nullptr, nullptr, nullptr);
-  if (!StoreHoldsSize(w, h)) return false;
+  if (!ImageSizeAllowed(w, h)) return false;
   png_set_expand(png);  // palette and low-depth grey to 8 bits, transparency to alpha
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
@@ -92,7 +92,7 @@ std::unique_ptr<Bitmap> ReadPngImage(const std::uint8_t* data, std::size_t size)
     png_destroy_read_struct(&png, nullptr, nullptr);
     return nullptr;
   }
-  png_set_user_limits(png, kMaxStoredSide, kMaxStoredSide);
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   MemoryStream stream{data, size, 0};
   png_set_read_fn(png, &stream, ReadFromMemory);
 

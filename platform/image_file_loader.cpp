@@ -70,7 +70,7 @@ std::unique_ptr<Bitmap> DecodeWithList(const char* path) {
     // Sizes come from the file: refuse what the store cannot hold before
     // anything is allocated for it.
     if ((job.bits_per_pixel == 24 || job.bits_per_pixel == 32) &&
-        StoreHoldsSize(job.width, job.height)) {
+        ImageSizeAllowed(job.width, job.height)) {
       bitmap = NewBitmap(job.width, job.height, job.bits_per_pixel);
     }
     if (bitmap != nullptr) {

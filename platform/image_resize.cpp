@@ -106,8 +106,8 @@ std::vector<Span> AreaSpans(std::int32_t source_length, std::int32_t length) {
 // source_height), must be sizes the store allows.
 bool SidesValid(std::int32_t source_width, std::int32_t source_height, std::int32_t width,
                 std::int32_t height) {
-  return StoreHoldsSize(source_width, source_height) && StoreHoldsSize(width, height) &&
-         StoreHoldsSize(width, source_height);
+  return ImageSizeAllowed(source_width, source_height) && ImageSizeAllowed(width, height) &&
+         ImageSizeAllowed(width, source_height);
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ bool ResampleAverage(const Pixel* source, std::int32_t source_width, std::int32_
 
 bool ResizeImage(std::int32_t number, std::int32_t width, std::int32_t height) {
   const Bitmap* old_bitmap = ImageBitmap(number);
-  if (old_bitmap == nullptr || !StoreHoldsSize(width, height)) return false;
+  if (old_bitmap == nullptr || !ImageSizeAllowed(width, height)) return false;
   const Bitmap& old = *old_bitmap;
 
   std::unique_ptr<Bitmap> resized = NewBitmap(width, height, old.bits_per_pixel);

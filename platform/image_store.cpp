@@ -75,7 +75,7 @@ void SetDefaultFormat(Bitmap& bitmap) {
 }
 
 bool ValidBitmap(const Bitmap& bitmap) {
-  if (!StoreHoldsSize(bitmap.width, bitmap.height)) return false;
+  if (!ImageSizeAllowed(bitmap.width, bitmap.height)) return false;
   if (!SupportedDepth(bitmap.bits_per_pixel)) return false;
   std::int64_t min_stride = BitmapStride(bitmap.width, bitmap.bits_per_pixel);
   if (bitmap.stride < min_stride || bitmap.stride % 4 != 0) return false;
@@ -86,18 +86,18 @@ bool ValidBitmap(const Bitmap& bitmap) {
 }  // namespace
 
 std::int64_t BitmapStride(std::int32_t width, std::int32_t bits_per_pixel) {
-  if (width < 1 || width > kMaxStoredSide || !SupportedDepth(bits_per_pixel)) return 0;
+  if (width < 1 || width > kMaxImageSide || !SupportedDepth(bits_per_pixel)) return 0;
   return (std::int64_t{width} * bits_per_pixel + 31) / 32 * 4;
 }
 
-bool StoreHoldsSize(std::int64_t width, std::int64_t height) {
-  if (width < 1 || height < 1 || width > kMaxStoredSide || height > kMaxStoredSide) return false;
+bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) return false;
   return width * height * 4 < (std::int64_t{1} << 31);
 }
 
 std::unique_ptr<Bitmap> NewBitmap(std::int32_t width, std::int32_t height,
                                   std::int32_t bits_per_pixel) {
-  if (!StoreHoldsSize(width, height) || !SupportedDepth(bits_per_pixel)) return nullptr;
+  if (!ImageSizeAllowed(width, height) || !SupportedDepth(bits_per_pixel)) return nullptr;
   std::int64_t stride = BitmapStride(width, bits_per_pixel);
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->width = width;

@@ -20,7 +20,7 @@ namespace mirelight::platform {
 inline constexpr std::int32_t kImageSlots = 16;
 
 // Largest width or height the store holds (its sizes are signed 16-bit).
-inline constexpr std::int32_t kMaxStoredSide = 32767;
+inline constexpr std::int32_t kMaxImageSide = 32767;
 
 struct FreeDeleter {
   void operator()(void* memory) const noexcept { std::free(memory); }
@@ -56,7 +56,7 @@ std::int64_t BitmapStride(std::int32_t width, std::int32_t bits_per_pixel);
 // True when a width x height image fits the store: both sides 1..32767 and
 // its 32-bit pixel buffer below 2^31 bytes. Every reader checks this before
 // it allocates anything for an image.
-bool StoreHoldsSize(std::int64_t width, std::int64_t height);
+bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
 
 // A zero-filled bottom-up bitmap of a depth of 1, 4, 8, 16, 24 or 32 bits,
 // with the default format of that depth: masks 5-5-5 for 16 bits and 8-8-8

@@ -54,13 +54,13 @@ TEST_F(ImageStoreTest, CreateFreesFirstAndLeavesTheNumberEmptyOnFailure) {
 }
 
 TEST_F(ImageStoreTest, SizeLimitsAreThoseOfTheStoreAndThePixelBuffer) {
-  EXPECT_TRUE(StoreHoldsSize(32767, 1));
-  EXPECT_TRUE(StoreHoldsSize(1, 32767));
-  EXPECT_TRUE(StoreHoldsSize(32767, 16384));  // 2^31 - 131068 bytes of pixel buffer
-  EXPECT_FALSE(StoreHoldsSize(32768, 16384));
-  EXPECT_FALSE(StoreHoldsSize(32767, 16385));  // a buffer of 2^31 bytes or more
-  EXPECT_FALSE(StoreHoldsSize(65535, 65535));
-  EXPECT_FALSE(StoreHoldsSize(0, 1));
+  EXPECT_TRUE(ImageSizeAllowed(32767, 1));
+  EXPECT_TRUE(ImageSizeAllowed(1, 32767));
+  EXPECT_TRUE(ImageSizeAllowed(32767, 16384));  // 2^31 - 131068 bytes of pixel buffer
+  EXPECT_FALSE(ImageSizeAllowed(32768, 16384));
+  EXPECT_FALSE(ImageSizeAllowed(32767, 16385));  // a buffer of 2^31 bytes or more
+  EXPECT_FALSE(ImageSizeAllowed(65535, 65535));
+  EXPECT_FALSE(ImageSizeAllowed(0, 1));
   EXPECT_EQ(BitmapStride(3, 24), 12);
   EXPECT_EQ(BitmapStride(33, 1), 8);
   EXPECT_EQ(BitmapStride(32767, 32), 131068);
