@@ -1,0 +1,176 @@
+"""Drives a running GTK program through the accessibility bus, as a person
+would: finds its windows, types into the file chooser's location entry,
+presses buttons by name and reads message boxes."""
+
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def _children(node):
+    try:
+        count = node.get_child_count()
+    except Exception:
+        return []
+    out = []
+    for i in range(count):
+        try:
+            child = node.get_child_at_index(i)
+        except Exception:
+            child = None
+        if child is not None:
+            out.append(child)
+    return out
+
+
+def _role(node):
+    try:
+        return node.get_role_name()
+    except Exception:
+        return ""
+
+
+def _name(node):
+    try:
+        return node.get_name() or ""
+    except Exception:
+        return ""
+
+
+def _showing(node):
+    try:
+        return node.get_state_set().contains(Atspi.StateType.SHOWING)
+    except Exception:
+        return False
+
+
+def find_all(root, predicate, limit=4000):
+    """Every node under root (root included) for which predicate holds."""
+    found, stack, seen = [], [root], 0
+    while stack and seen < limit:
+        node = stack.pop()
+        seen += 1
+        if predicate(node):
+            found.append(node)
+        stack.extend(reversed(_children(node)))
+    return found
+
+
+def wait_for(what, probe, timeout=20.0, interval=0.1):
+    """Calls probe until it returns something truthy; raises Timeout."""
+    end = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Timeout("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class App:
+    """One application on the accessibility bus, found by its process id."""
+
+    def __init__(self, pid, timeout=20.0):
+        self.pid = pid
+        self.node = wait_for("application of pid %d" % pid, self._find, timeout)
+
+    def _find(self):
+        desktop = Atspi.get_desktop(0)
+        for app in _children(desktop):
+            try:
+                if app.get_process_id() == self.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def windows(self):
+        return [w for w in _children(self.node) if _showing(w)]
+
+    def window(self, role, name=None, timeout=20.0):
+        def probe():
+            for w in _children(self.node):
+                if _role(w) == role and (name is None or _name(w) == name) and _showing(w):
+                    return w
+            return None
+
+        return wait_for("%s %r" % (role, name), probe, timeout)
+
+    def file_chooser(self, title, timeout=20.0):
+        return self.window("file chooser", title, timeout)
+
+    def message_box(self, timeout=20.0):
+        """The visible alert: returns (node, kind, text) with kind 'error' or
+        'information' as the box's icon tells."""
+        box = self.window("alert", None, timeout)
+        texts = [
+            _name(n)
+            for n in find_all(box, lambda n: _role(n) == "label" and _showing(n))
+            if _name(n)
+        ]
+        kind = message_kind(box)
+        return box, kind, " ".join(texts)
+
+
+def message_kind(box):
+    """'error' or 'information' from the box's icon; None when it has none."""
+    for icon in find_all(box, lambda n: _role(n) == "icon"):
+        name = _name(icon).lower()
+        desc = ""
+        try:
+            desc = (icon.get_description() or "").lower()
+        except Exception:
+            pass
+        for word in ("error", "information"):
+            if word in name or word in desc:
+                return word
+    return None
+
+
+def button(root, label):
+    """The showing push button whose name is label (mnemonics stripped)."""
+    def probe():
+        for b in find_all(root, lambda n: _role(n) in ("push button", "toggle button")):
+            if _name(b).replace("_", "") == label and _showing(b):
+                return b
+        return None
+
+    return wait_for("button %r" % label, probe)
+
+
+def press(root, label):
+    node = button(root, label)
+    action = node.get_action_iface()
+    for i in range(action.get_n_actions()):
+        if action.get_action_name(i) in ("click", "press", "activate"):
+            action.do_action(i)
+            return
+    action.do_action(0)
+
+
+def location_entry(chooser):
+    """The file chooser's location text entry (editable, showing)."""
+    def probe():
+        for node in find_all(chooser, lambda n: _role(n) == "text" and _showing(n)):
+            try:
+                if node.get_state_set().contains(Atspi.StateType.EDITABLE):
+                    return node
+            except Exception:
+                continue
+        return None
+
+    return wait_for("location entry", probe)
+
+
+def set_text(node, text):
+    editable = node.get_editable_text_iface()
+    editable.set_text_contents(text)
+    wait_for("entry text", lambda: node.get_text_iface().get_text(0, -1) == text, timeout=5)

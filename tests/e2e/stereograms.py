@@ -1,0 +1,70 @@
+"""Generated random-dot stereograms and the image Mirelight must reveal from
+them, computed independently of the program with PIL."""
+
+import random
+
+from PIL import Image, ImageChops
+
+
+def make_stereogram(width, height, period, patch, depth, seed=1):
+    """A width x height RGB random-dot stereogram repeating every `period`
+    pixels, every `period - depth` inside patch = (x0, y0, x1, y1)."""
+    rng = random.Random(seed)
+    x0, y0, x1, y1 = patch
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            sep = period - depth if (x0 <= x < x1 and y0 <= y < y1) else period
+            if x < sep:
+                row.append((rng.randrange(256), rng.randrange(256), rng.randrange(256)))
+            else:
+                row.append(row[x - sep])
+        rows.append(row)
+    image = Image.new("RGB", (width, height))
+    image.putdata([p for row in rows for p in row])
+    return image
+
+
+def _truncating_div(a, b):
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def clip_count(n):
+    # (0.5 as a float / 100) * n, rounded half to even, as Python's round does.
+    return round((0.5 / 100.0) * n)
+
+
+def stretch(image):
+    """Levels stretched between the 0.5 % clip limits of each channel, or the
+    image unchanged when one channel's limits are equal."""
+    n = image.width * image.height
+    clip = clip_count(n)
+    tables = []
+    for channel in image.split():
+        histogram = channel.histogram()
+        total, low = 0, 0
+        for level in range(256):
+            total += histogram[level]
+            if total > clip:
+                low = level
+                break
+        total, high = 0, 255
+        for level in range(255, -1, -1):
+            total += histogram[level]
+            if total > clip:
+                high = level
+                break
+        if low == high:
+            return image
+        tables.append([min(255, max(0, _truncating_div((v - low) * 255, high - low))) for v in range(256)])
+    return Image.merge("RGB", [c.point(t) for c, t in zip(image.split(), tables)])
+
+
+def revealed(image, period):
+    """The difference with the image one period to the right, stretched."""
+    width, height = image.size
+    left = image.crop((0, 0, width - period, height))
+    right = image.crop((period, 0, width, height))
+    return stretch(ImageChops.difference(left, right))

@@ -1,0 +1,277 @@
+"""End-to-end tests: the real Mirelight program on a private X display with a
+window manager, driven through its file dialog, message boxes and windows as a
+person would drive it.
+
+Run inside scripts/with-display.sh with MIRELIGHT_BIN set to the program.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from PIL import Image  # noqa: E402
+
+import atspi_driver as ui  # noqa: E402
+import stereograms  # noqa: E402
+
+PROGRAM = os.environ.get("MIRELIGHT_BIN", "")
+SCREENSHOT_OUT = os.environ.get("MIRELIGHT_SCREENSHOT_OUT", "")
+DIALOG_TITLE = "Select stereogram image"
+VIEWER_TITLE = "Mirelight v0.2a"
+REDUCED_TEXT = "The size of the image has been reduced to fit the current desktop."
+SCREEN = (1280, 1024)
+LIMITS = (1152, 922)  # 90 % of the screen, halves to even
+
+
+def x_window_ids(title):
+    out = subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
+        capture_output=True, text=True)
+    return [int(w) for w in out.stdout.split()]
+
+
+def x_geometry(wid):
+    """Client (width, height, absolute x, absolute y) of an X window."""
+    out = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True).stdout
+    def field(name):
+        return int(re.search(r"%s:\s+(-?\d+)" % re.escape(name), out).group(1))
+    return (field("Width"), field("Height"),
+            field("Absolute upper-left X"), field("Absolute upper-left Y"))
+
+
+def x_property(wid, name):
+    return subprocess.run(["xprop", "-id", str(wid), name],
+                          capture_output=True, text=True).stdout
+
+
+def frame_extents(wid):
+    """(left, right, top, bottom) of the window manager's frame."""
+    text = ui.wait_for("frame extents", lambda: re.search(
+        r"=\s*(\d+), (\d+), (\d+), (\d+)", x_property(wid, "_NET_FRAME_EXTENTS")), timeout=10)
+    return tuple(int(v) for v in text.groups())
+
+
+def allowed_actions(wid):
+    return x_property(wid, "_NET_WM_ALLOWED_ACTIONS")
+
+
+def screenshot(wid, path):
+    subprocess.run(["import", "-window", str(wid), path], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return Image.open(path).convert("RGB")
+
+
+def tree_listing(root):
+    listing = set()
+    for base, dirs, files in os.walk(root):
+        for name in dirs + files:
+            listing.add(os.path.relpath(os.path.join(base, name), root))
+    return listing
+
+
+class Session(unittest.TestCase):
+    """Starts the program for each test and checks, at the end, that it left
+    nothing behind on disk."""
+
+    def setUp(self):
+        self.assertTrue(PROGRAM and os.access(PROGRAM, os.X_OK), "MIRELIGHT_BIN must name the program")
+        self.work = tempfile.mkdtemp(prefix="mirelight-e2e-")
+        self.pictures = os.path.join(self.work, "pictures")  # what the user picks from
+        self.cwd = os.path.join(self.work, "cwd")  # the program's working directory
+        self.shots = os.path.join(self.work, "shots")  # the test's own files
+        for d in (self.pictures, self.cwd, self.shots):
+            os.mkdir(d)
+        self.home_before = tree_listing(os.environ["HOME"])
+        self.pictures_made = set()
+        self.process = subprocess.Popen([PROGRAM], cwd=self.cwd,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.app = ui.App(self.process.pid)
+
+    def tearDown(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        output = self.process.stdout.read().decode(errors="replace")
+        self.process.stdout.close()
+        if output.strip():
+            print("\n[program output]\n" + output, file=sys.stderr)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    # --- steps a person takes ---------------------------------------------
+
+    def choose(self, path):
+        """Types path into the file dialog and presses Open."""
+        chooser = self.app.file_chooser(DIALOG_TITLE)
+        entry = ui.location_entry(chooser)
+        ui.set_text(entry, path)
+        time.sleep(0.3)  # the chooser ignores Open right after typing
+        ui.press(chooser, "Open")
+
+    def cancel(self):
+        ui.press(self.app.file_chooser(DIALOG_TITLE), "Cancel")
+
+    def expect_box(self, kind, text):
+        box, shown_kind, shown_text = self.app.message_box()
+        self.assertEqual(shown_text, text)
+        self.assertEqual(shown_kind, kind)
+        self.assertEqual(ui._name(box), "Mirelight")
+        ui.press(box, "OK")
+        ui.wait_for("message box to close", lambda: not any(
+            ui._role(w) == "alert" for w in self.app.windows()))
+
+    def expect_exit(self, code=0):
+        self.assertEqual(self.process.wait(timeout=20), code)
+        self.assertEqual(tree_listing(os.environ["HOME"]), self.home_before,
+                         "the program wrote into HOME")
+        self.assertEqual(tree_listing(self.cwd), set(), "the program wrote into its directory")
+        self.assertEqual(tree_listing(self.pictures), self.pictures_made,
+                         "the program wrote beside the pictures")
+
+    def viewer(self):
+        ids = ui.wait_for("viewer window", lambda: x_window_ids(VIEWER_TITLE))
+        self.assertEqual(len(ids), 1)
+        return ids[0]
+
+    def close_window(self, wid):
+        """A real close request, as the close box sends it."""
+        subprocess.run(["wmctrl", "-i", "-c", hex(wid)], check=True)
+
+    def write_stereogram(self, name, width, height, period, depth=6, seed=3):
+        image = stereograms.make_stereogram(
+            width, height, period, (width // 3, height // 4, width * 2 // 3, height * 3 // 4),
+            depth, seed)
+        path = os.path.join(self.pictures, name)
+        image.save(path)
+        self.pictures_made.add(name)
+        return path, image
+
+    def check_viewer(self, width, height):
+        """The viewer has a width x height client area, is centred on the
+        screen and offers neither maximise nor resize."""
+        wid = self.viewer()
+        ui.wait_for("viewer size", lambda: x_geometry(wid)[:2] == (width, height), timeout=10)
+        left, right, top, bottom = frame_extents(wid)
+        _, _, x, y = x_geometry(wid)
+        outer_w, outer_h = width + left + right, height + top + bottom
+        self.assertLessEqual(abs((x - left) - (SCREEN[0] - outer_w) // 2), 1)
+        self.assertLessEqual(abs((y - top) - (SCREEN[1] - outer_h) // 2), 1)
+        actions = allowed_actions(wid)
+        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)
+        self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
+        return wid
+
+
+class TestDialog(Session):
+    def test_cancel_ends_the_program_with_exit_code_0(self):
+        self.cancel()
+        self.expect_exit(0)
+
+    def test_files_that_cannot_be_shown_are_named_in_an_error_box(self):
+        not_an_image = os.path.join(self.pictures, "notes.txt")
+        with open(not_an_image, "w") as f:
+            f.write("just some words, not a picture\n")
+        self.pictures_made.add("notes.txt")
+        unicode_missing = os.path.join(self.pictures, "Ünïcödé stereo.png")
+        cases = [
+            (os.path.join(self.pictures, "stereo.jpg"), "The file 'stereo.jpg' does not exist."),
+            (unicode_missing, "The file 'Ünïcödé stereo.png' does not exist."),
+            (not_an_image, "The file 'notes.txt' does not appear to be a valid image."),
+            (self.pictures + "/", None),  # a folder: the dialog opens it, nothing to report
+        ]
+        for path, text in cases:
+            with self.subTest(path=path):
+                self.choose(path)
+                if text is not None:
+                    self.expect_box("error", text)
+        # After every box the dialog is back; no viewer was opened.
+        self.assertEqual(x_window_ids(VIEWER_TITLE), [])
+        self.cancel()
+        self.expect_exit(0)
+
+
+class TestViewer(Session):
+    def test_reveals_a_stereogram_at_one_pixel_per_pixel(self):
+        width, height, period = 600, 300, 80
+        path, image = self.write_stereogram("small.png", width, height, period)
+        self.choose(path)
+        wid = self.check_viewer(width - period, height)
+        expected = stereograms.revealed(image, period)
+        shot = screenshot(wid, os.path.join(self.shots, "shot.png"))
+        self.assertEqual(shot.size, expected.size)
+        differing = sum(1 for a, b in zip(shot.getdata(), expected.getdata()) if a != b)
+        self.assertEqual(differing, 0)
+        if SCREENSHOT_OUT:
+            shot.save(SCREENSHOT_OUT)
+        self.close_window(wid)
+        self.app.file_chooser(DIALOG_TITLE)  # closing the viewer brings the dialog back
+        ui.wait_for("viewer to close", lambda: not x_window_ids(VIEWER_TITLE))
+        self.cancel()
+        self.expect_exit(0)
+
+    def test_a_large_result_is_reduced_and_the_user_told(self):
+        # Revealed 1600 x 1200 -> 1152 x 864 on a 1280 x 1024 screen.
+        width, height, period = 1800, 1200, 200
+        path, _ = self.write_stereogram("large.png", width, height, period, depth=20)
+        self.choose(path)
+        wid = self.viewer()  # already visible under the information box
+        self.expect_box("information", REDUCED_TEXT)
+        self.check_viewer(1152, 864)
+        self.close_window(wid)
+        self.cancel()
+        self.expect_exit(0)
+
+    def test_a_long_search_shows_the_progress_window(self):
+        width, height, period = 16000, 3000, 1500
+        image = Image.new("RGB", (width, height))
+        tile = stereograms.make_stereogram(period, 64, period, (0, 0, 0, 0), 0, seed=5)
+        for y in range(0, height, 64):
+            for x in range(0, width, period):
+                image.paste(tile, (x, y))
+        path = os.path.join(self.pictures, "long.png")
+        image.save(path, compress_level=1)
+        self.pictures_made.add("long.png")
+        self.choose(path)
+        progress = ui.wait_for("progress window", lambda: x_window_ids("Mirelight"), timeout=60)
+        wid = progress[0]
+        self.assertEqual(x_geometry(wid)[:2], (270, 60))
+        self.assertNotIn("_NET_WM_ACTION_CLOSE", allowed_actions(wid))
+        window = self.app.window("frame", "Mirelight")
+        labels = [ui._name(n) for n in ui.find_all(window, lambda n: ui._role(n) == "label")]
+        self.assertIn("Analyzing image...", labels)
+        self.close_window(wid)  # a close request changes nothing
+        time.sleep(0.3)
+        self.assertTrue(x_window_ids("Mirelight") or x_window_ids(VIEWER_TITLE))
+        viewer = ui.wait_for("viewer", lambda: x_window_ids(VIEWER_TITLE), timeout=120)[0]
+        self.expect_box("information", REDUCED_TEXT)
+        self.close_window(viewer)
+        self.cancel()
+        self.expect_exit(0)
+
+
+class TestWholeSession(Session):
+    def test_several_passes_in_one_process(self):
+        first, first_image = self.write_stereogram("first.png", 500, 200, 70, seed=11)
+        second, second_image = self.write_stereogram("second.bmp", 400, 260, 60, seed=12)
+        self.choose(os.path.join(self.pictures, "missing.png"))
+        self.expect_box("error", "The file 'missing.png' does not exist.")
+        for path, image, period in ((first, first_image, 70), (second, second_image, 60)):
+            self.choose(path)
+            wid = self.check_viewer(image.width - period, image.height)
+            shot = screenshot(wid, os.path.join(self.shots, "pass.png"))
+            self.assertEqual(list(shot.getdata()),
+                             list(stereograms.revealed(image, period).getdata()))
+            self.close_window(wid)
+        self.cancel()
+        self.expect_exit(0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
