@@ -1,0 +1,103 @@
+// FileExists and LoadSourceImage: the existence test and the two routes by
+// which a file becomes image 0.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "loading/loading.h"
+#include "platform/decoders/decoder.h"
+#include "platform/image_store.h"
+
+namespace mirelight {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string OwnFixture(const std::string& name) {
+  return std::string(MIRELIGHT_FIXTURE_DIR) + "/own/" + name;
+}
+
+std::string WriteTemp(const std::string& name, const Bytes& bytes) {
+  const std::string path = ::testing::TempDir() + "mirelight_source_" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// A 2 x 1 GIF (red, blue), which only the picture reader reads.
+const Bytes kGif = {'G',  'I', 'F',  '8',  '9', 'a', 2, 0, 1,    0,
+                    0x80, 0,   0,    0xFF, 0,   0,   0, 0, 0xFF,     // global palette: red, blue
+                    0x2C, 0,   0,    0,    0,   2,   0, 1, 0,    0,  // image descriptor
+                    2,    2,   0x44, 0x0A, 0,   0x3B};
+
+class LoadSourceImageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::RegisterBuiltinDecoders(); }
+  void TearDown() override { platform::FreeAllImages(); }
+};
+
+TEST_F(LoadSourceImageTest, FileExistsPassesFilesAndDirectories) {
+  const std::string empty = WriteTemp("empty", {});
+  const std::string three = WriteTemp("three", {1, 2, 3});
+  EXPECT_EQ(platform::FileSizeQuery("/nonexistent/mirelight"), -1);
+  EXPECT_EQ(platform::FileSizeQuery(""), -1);
+  EXPECT_EQ(platform::FileSizeQuery(nullptr), -1);
+  EXPECT_EQ(platform::FileSizeQuery(::testing::TempDir().c_str()), -2);
+  EXPECT_EQ(platform::FileSizeQuery("/"), -2);
+  EXPECT_EQ(platform::FileSizeQuery(empty.c_str()), 0);
+  EXPECT_EQ(platform::FileSizeQuery(three.c_str()), 3);
+
+  EXPECT_EQ(FileExists("/nonexistent/mirelight"), 0);
+  EXPECT_EQ(FileExists(""), 0);
+  EXPECT_EQ(FileExists(::testing::TempDir().c_str()), 1);
+  EXPECT_EQ(FileExists(empty.c_str()), 1);
+  EXPECT_EQ(FileExists(three.c_str()), 1);
+}
+
+TEST_F(LoadSourceImageTest, TheFileLoaderComesFirst) {
+  // An 8-bit bitmap keeps its depth: the fallback would have made 24 bits.
+  LoadSourceImage(OwnFixture("bmp_8.bmp").c_str());
+  ASSERT_TRUE(platform::ImageExists(0));
+  EXPECT_EQ(platform::ImageDepth(0), 8);
+  LoadSourceImage(OwnFixture("ico_png.ico").c_str());
+  EXPECT_EQ(platform::ImageWidth(0), 48);
+  EXPECT_EQ(platform::ImageDepth(0), 32);
+  LoadSourceImage(OwnFixture("tga_16.tga").c_str());
+  EXPECT_EQ(platform::ImageWidth(0), 13);
+}
+
+TEST_F(LoadSourceImageTest, TheFallbackTakesWhatTheLoaderRefuses) {
+  LoadSourceImage(WriteTemp("two.gif", kGif).c_str());
+  ASSERT_TRUE(platform::ImageExists(0));
+  EXPECT_EQ(platform::ImageWidth(0), 2);
+  EXPECT_EQ(platform::ImageHeight(0), 1);
+  EXPECT_EQ(platform::ImageDepth(0), 24);
+  Pixel pixels[2] = {};
+  platform::GetImagePixels(0, pixels);
+  EXPECT_EQ(pixels[0], 0xFF0000u);
+  EXPECT_EQ(pixels[1], 0x0000FFu);
+}
+
+TEST_F(LoadSourceImageTest, UnusableNamesLeaveImageZeroEmpty) {
+  const std::string names[] = {
+      "/nonexistent/mirelight.bmp",
+      "",
+      ::testing::TempDir(),
+      WriteTemp("empty.bmp", {}),
+      WriteTemp("text.bmp", {'B', 'M', ' ', 'n',  'o', 't', ' ', 'a', ' ', 'b', 'i', 't',
+                             'm', 'a', 'p', '\n', 'a', 't', ' ', 'a', 'l', 'l', '\n'}),
+      WriteTemp("text.txt", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'}),
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(platform::CreateImage(0, 4, 4), nullptr);
+    LoadSourceImage(name.c_str());
+    EXPECT_FALSE(platform::ImageExists(0));
+  }
+}
+
+}  // namespace
+}  // namespace mirelight
