@@ -129,6 +129,15 @@ bool ReadWmfHeader(const std::uint8_t* data, std::size_t size, Picture* picture)
   std::uint32_t checksum = 0;
   for (int i = 0; i < 10; ++i) checksum ^= Le16(data + 2 * i);
   if (checksum != Le16(data + 20)) return false;
+  // The metafile header that follows: type 1 or 2, 9 words long, and a
+  // total size and largest record within the file. The renderer allocates
+  // the largest record as announced, so it is checked here.
+  const std::uint8_t* meta = data + 22;
+  const std::uint64_t available_words = (size - 22) / 2;
+  if ((Le16(meta) != 1 && Le16(meta) != 2) || Le16(meta + 2) != 9 ||
+      Le32(meta + 6) > available_words || Le32(meta + 12) > available_words) {
+    return false;
+  }
   const std::int64_t left = LeSigned16(data + 6), top = LeSigned16(data + 8);
   const std::int64_t right = LeSigned16(data + 10), bottom = LeSigned16(data + 12);
   const std::int64_t inch = Le16(data + 14);
