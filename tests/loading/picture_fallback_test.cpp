@@ -1,0 +1,172 @@
+// LoadPictureFallback: pictures read from memory by the picture reader, their
+// HIMETRIC size converted at the logical resolution, drawn into 24-bit images.
+#include "loading/picture_fallback.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "loading/loading.h"
+#include "platform/image_store.h"
+#include "platform/picture.h"
+#include "tests/loading/library_fixtures.h"
+
+namespace mirelight {
+namespace {
+
+using mirelight::testing::LibraryFixture;
+using mirelight::testing::Reference;
+using mirelight::testing::WriteTempFile;
+
+class PictureFallback : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::FreeAllImages(); }
+
+  // Image 0's pixels as 0x00RRGGBB words, top row first.
+  static std::vector<Pixel> Pixels() {
+    std::vector<Pixel> pixels(std::size_t(platform::ImageWidth(0)) * platform::ImageHeight(0));
+    platform::GetImagePixels(0, pixels.data());
+    return pixels;
+  }
+  static Pixel At(const std::vector<Pixel>& pixels, int x, int y) {
+    return pixels[std::size_t(y) * platform::ImageWidth(0) + x] & 0xFFFFFF;
+  }
+};
+
+TEST(HimetricRounding, RasterSizesComeBackExactlyAtEveryResolution) {
+  for (std::int32_t dpi = 1; dpi <= 2540; ++dpi) {
+    for (std::int32_t pixels = 1; pixels <= 32767; pixels += (pixels < 300 ? 1 : 97)) {
+      const std::int32_t himetric = platform::HimetricFromPixels(pixels, dpi);
+      ASSERT_EQ(PixelsFromHimetric(himetric, dpi), pixels) << pixels << " px at " << dpi;
+    }
+    ASSERT_EQ(PixelsFromHimetric(platform::HimetricFromPixels(32767, dpi), dpi), 32767);
+  }
+}
+
+TEST(HimetricRounding, ConversionTruncates) {
+  struct Case {
+    std::int32_t himetric, dpi, pixels;
+  };
+  const Case cases[] = {
+      {2540, 96, 96},   {2539, 96, 95},   {27, 96, 1},    {26, 96, 0},          {0, 96, 0},
+      {-2540, 96, -96}, {2540, 120, 120}, {1270, 72, 36}, {INT32_MAX, 5080, 0},  // too large to fit
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PixelsFromHimetric(c.himetric, c.dpi), c.pixels) << c.himetric << " at " << c.dpi;
+  }
+}
+
+TEST_F(PictureFallback, RasterPicturesLoadAtTheirOwnSizeAndColours) {
+  struct Case {
+    const char* file;
+    const char* reference;
+    std::int32_t width, height;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"gif_animated.gif", "gif_animated", 37, 23, 0},  // first frame, transparency over black
+      {"picture_bmp.bmp", "picture_bmp", 37, 23, 0},
+      {"picture_ico.ico", "picture_ico", 32, 32, 0},
+      {"jpeg_rgb.jpg", "jpeg_rgb", 74, 46, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // Any resolution: the raster comes back at its own pixel size.
+    for (std::int32_t dpi : {96, 72, 120, 144, 300}) {
+      ASSERT_NE(LoadPictureFallbackAt(0, LibraryFixture(c.file).c_str(), dpi, dpi), nullptr) << dpi;
+      ASSERT_EQ(platform::ImageWidth(0), c.width);
+      ASSERT_EQ(platform::ImageHeight(0), c.height);
+      ASSERT_EQ(platform::ImageDepth(0), 24);
+    }
+    const std::vector<std::uint8_t> reference = Reference(c.reference);
+    const std::vector<Pixel> pixels = Pixels();
+    ASSERT_EQ(reference.size(), pixels.size() * 4);
+    int worst = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      for (int channel = 0; channel < 3; ++channel) {
+        const int got = (pixels[i] >> (16 - 8 * channel)) & 0xFF;
+        worst = std::max(worst, std::abs(got - reference[i * 4 + channel]));
+      }
+    }
+    EXPECT_LE(worst, c.tolerance);
+  }
+}
+
+TEST_F(PictureFallback, UsesTheDefaultResolutionWithoutADisplay) {
+  ASSERT_NE(LoadPictureFallback(0, LibraryFixture("wmf_inch.wmf").c_str()), nullptr);
+  EXPECT_EQ(platform::ImageWidth(0), 96);
+  EXPECT_EQ(platform::ImageHeight(0), 48);
+}
+
+TEST_F(PictureFallback, MetafilesAreDrawnAtTheConvertedSize) {
+  struct Case {
+    const char* file;
+    std::int32_t x_dpi, y_dpi;
+    std::int32_t width, height;  // 0: no image
+  };
+  const Case cases[] = {
+      {"wmf_inch.wmf", 96, 96, 96, 48},    // 2540 x 1270 HIMETRIC
+      {"wmf_inch.wmf", 192, 96, 192, 48},  // each axis at its own resolution
+      {"wmf_inch.wmf", 96, 300, 96, 150},
+      {"wmf_2539.wmf", 96, 96, 95, 96},  // 2539 HIMETRIC across truncate to 95
+      {"wmf_27.wmf", 96, 96, 1, 96},
+      {"wmf_26.wmf", 96, 96, 0, 0},  // 0 pixels across: no image
+      {"emf_rect.emf", 96, 96, 96, 48},
+      {"emf_rect.emf", 144, 72, 144, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.x_dpi) + "x" +
+                 std::to_string(c.y_dpi));
+    ASSERT_TRUE(platform::CreateImage(0, 5, 5) != nullptr);  // whatever was there goes
+    const platform::ImageHandle image =
+        LoadPictureFallbackAt(0, LibraryFixture(c.file).c_str(), c.x_dpi, c.y_dpi);
+    if (c.width == 0) {
+      EXPECT_EQ(image, nullptr);
+      EXPECT_FALSE(platform::ImageExists(0));
+      continue;
+    }
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(platform::ImageWidth(0), c.width);
+    ASSERT_EQ(platform::ImageHeight(0), c.height);
+    EXPECT_EQ(platform::ImageDepth(0), 24);
+    if (c.width < 8) continue;
+    // Blue frame, red middle, drawn upright and over the whole image.
+    const std::vector<Pixel> pixels = Pixels();
+    EXPECT_EQ(At(pixels, c.width / 2, c.height / 2), 0xFF0000u);
+    EXPECT_EQ(At(pixels, 1, 1), 0x0000FFu);
+    EXPECT_EQ(At(pixels, c.width - 2, c.height - 2), 0x0000FFu);
+  }
+}
+
+TEST_F(PictureFallback, FilesThatAreNoPictureLeaveTheNumberAsItWas) {
+  const std::vector<std::vector<std::uint8_t>> files = {
+      {},
+      {'B', 'M', ' ', 't', 'e', 'x', 't', '\n'},
+      {'h', 'e', 'l', 'l', 'o', '\n', 'w', 'o', 'r', 'l', 'd', '\n'},
+      {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},                    // PNG is not read here
+      {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0},  // 65535 x 65535
+  };
+  for (const auto& bytes : files) {
+    const std::string path = WriteTempFile("not_a_picture", bytes);
+    ASSERT_TRUE(platform::CreateImage(0, 3, 3) != nullptr);
+    EXPECT_EQ(LoadPictureFallback(0, path.c_str()), nullptr);
+    EXPECT_TRUE(platform::ImageExists(0));  // steps before the creation do not free it
+  }
+  // A metafile announcing a record larger than itself (the renderer would
+  // allocate it as announced).
+  std::vector<std::uint8_t> wmf = mirelight::testing::ReadFileBytes(LibraryFixture("wmf_inch.wmf"));
+  ASSERT_GT(wmf.size(), 40u);
+  wmf[22 + 12] = 0;
+  wmf[22 + 13] = 0;
+  wmf[22 + 14] = 0;
+  wmf[22 + 15] = 0x7F;
+  EXPECT_EQ(LoadPictureFallback(0, WriteTempFile("huge_record.wmf", wmf).c_str()), nullptr);
+  EXPECT_EQ(LoadPictureFallback(0, ""), nullptr);
+  EXPECT_EQ(LoadPictureFallback(0, "/nonexistent/picture.gif"), nullptr);
+  EXPECT_EQ(LoadPictureFallback(0, ::testing::TempDir().c_str()), nullptr);  // a directory
+  EXPECT_EQ(LoadPictureFallback(0, LibraryFixture("tiff_rgb.tif").c_str()), nullptr);
+}
+
+}  // namespace
+}  // namespace mirelight
