@@ -33,10 +33,19 @@ std::int64_t PixelBufferBytes(std::int32_t width, std::int32_t height);
 
 // Grants a zero-filled buffer of `bytes` bytes from the program heap, or null
 // when bytes <= 0, bytes >= 2^31 or memory is exhausted. Safe from any thread.
+// The heap is a process-wide service guarded by one mutex of its own: it
+// keeps up to two freed large blocks (1 MiB and more) and zeroes one again
+// for a later request that fits, since fresh pages cost far more to touch.
 Pixel* AllocatePixelBuffer(std::int64_t bytes);
 
 // Returns a buffer from AllocatePixelBuffer to the heap; null is ignored.
+// A large buffer may be kept for reuse rather than given back at once.
 void FreePixelBuffer(Pixel* buffer);
+
+// Gives the kept blocks back to the system. Call at shutdown, or whenever
+// the program goes idle and should shrink; safe from any thread, and buffers
+// still in use are not affected.
+void ReleaseCachedPixelBuffers();
 
 // Values that cross threads, owned by whoever runs a pass (the program owns
 // one record, tests their own). None is ever reset: each keeps its value from
