@@ -2,7 +2,43 @@
 
 #include "processing/processing.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace mirelight {
+
+namespace {
+
+Pixel PairDifference(Pixel a, Pixel b) {
+  a &= 0xFFFFFFu;
+  b &= 0xFFFFFFu;
+  const int dr = std::abs(static_cast<int>(a >> 16) - static_cast<int>(b >> 16));
+  const int dg = std::abs(static_cast<int>((a >> 8) & 0xFFu) - static_cast<int>((b >> 8) & 0xFFu));
+  const int db = std::abs(static_cast<int>(a & 0xFFu) - static_cast<int>(b & 0xFFu));
+  return (static_cast<Pixel>(dr) << 16) | (static_cast<Pixel>(dg) << 8) | static_cast<Pixel>(db);
+}
+
+// Differences of one row's pairs (x, x + period) for x < count.
+void DifferenceRow(const Pixel* in, std::int32_t period, std::int32_t count, Pixel* out) {
+  std::int32_t x = 0;
+#ifdef __SSE2__
+  // Byte by byte, |a - b| = (a - b saturated at 0) | (b - a saturated at 0):
+  // the channels never borrow from each other, and the cleared top bytes
+  // give 0.
+  const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+  for (; x + 4 <= count; x += 4) {
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)), mask);
+    const __m128i b =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + period)), mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)));
+  }
+#endif
+  for (; x < count; ++x) out[x] = PairDifference(in[x], in[x + period]);
+}
+
+}  // namespace
 
 ImageDescriptor MakeDifferenceImage(const ImageDescriptor& source, std::int32_t period,
                                     Pixel* destination) {
@@ -16,18 +52,8 @@ ImageDescriptor MakeDifferenceImage(const ImageDescriptor& source, std::int32_t 
   out.depth = source.depth;
 
   for (std::int32_t y = 0; y < height; ++y) {
-    const Pixel* in_row = source.pixels + static_cast<std::int64_t>(y) * width;
-    Pixel* out_row = destination + static_cast<std::int64_t>(y) * out_width;
-    for (std::int32_t x = 0; x < out_width; ++x) {
-      const Pixel a = in_row[x] & 0xFFFFFFu;
-      const Pixel b = in_row[x + period] & 0xFFFFFFu;
-      const int dr = std::abs(static_cast<int>(a >> 16) - static_cast<int>(b >> 16));
-      const int dg =
-          std::abs(static_cast<int>((a >> 8) & 0xFFu) - static_cast<int>((b >> 8) & 0xFFu));
-      const int db = std::abs(static_cast<int>(a & 0xFFu) - static_cast<int>(b & 0xFFu));
-      out_row[x] =
-          (static_cast<Pixel>(dr) << 16) | (static_cast<Pixel>(dg) << 8) | static_cast<Pixel>(db);
-    }
+    DifferenceRow(source.pixels + static_cast<std::int64_t>(y) * width, period, out_width,
+                  destination + static_cast<std::int64_t>(y) * out_width);
   }
   return out;
 }

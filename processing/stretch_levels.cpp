@@ -38,15 +38,18 @@ Limits FindLimits(const std::int32_t (&histogram)[256], std::int32_t low_clip,
   return {low, i + 1};
 }
 
-Pixel Remap(Pixel level, const Limits& limits) {
-  std::int32_t v =
-      ((static_cast<std::int32_t>(level) - limits.low) * 255) / (limits.high - limits.low);
-  if (v > 255) {
-    v = 255;
-  } else if (v < 0) {
-    v = 0;
+// The remapped level of every input level, in place in the output word:
+// ((level - low) * 255) / (high - low), clamped to 0..255, moved up by `shift`.
+void FillRemapTable(const Limits& limits, int shift, Pixel (&table)[256]) {
+  for (std::int32_t level = 0; level < 256; ++level) {
+    std::int32_t v = ((level - limits.low) * 255) / (limits.high - limits.low);
+    if (v > 255) {
+      v = 255;
+    } else if (v < 0) {
+      v = 0;
+    }
+    table[level] = static_cast<Pixel>(v) << shift;
   }
-  return static_cast<Pixel>(v);
 }
 
 }  // namespace
@@ -54,12 +57,30 @@ Pixel Remap(Pixel level, const Limits& limits) {
 bool StretchLevels(Pixel* pixels, std::int32_t count) {
   if (pixels == nullptr || count < 1) return false;
 
-  std::int32_t histograms[3][256] = {};
-  for (std::int32_t i = 0; i < count; ++i) {
+  // Four sets of counters, taken in turn, so that runs of equal levels (a
+  // difference image is mostly black) do not wait on one counter.
+  std::int32_t counters[4][3][256] = {};
+  std::int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int set = 0; set < 4; ++set) {
+      const Pixel w = pixels[i + set];
+      ++counters[set][0][(w & 0xFF0000u) >> 16];
+      ++counters[set][1][(w & 0xFF00u) >> 8];
+      ++counters[set][2][w & 0xFFu];
+    }
+  }
+  for (; i < count; ++i) {
     const Pixel w = pixels[i];
-    ++histograms[0][(w & 0xFF0000u) >> 16];
-    ++histograms[1][(w & 0xFF00u) >> 8];
-    ++histograms[2][w & 0xFFu];
+    ++counters[0][0][(w & 0xFF0000u) >> 16];
+    ++counters[0][1][(w & 0xFF00u) >> 8];
+    ++counters[0][2][w & 0xFFu];
+  }
+  std::int32_t histograms[3][256];
+  for (int c = 0; c < 3; ++c) {
+    for (int level = 0; level < 256; ++level) {
+      histograms[c][level] = counters[0][c][level] + counters[1][c][level] +
+                             counters[2][c][level] + counters[3][c][level];
+    }
   }
 
   const std::int32_t low_clip = ClipCount(LowClipPercent, count);
@@ -70,12 +91,13 @@ bool StretchLevels(Pixel* pixels, std::int32_t count) {
     if (limits[c].high == limits[c].low) return false;
   }
 
-  for (std::int32_t i = 0; i < count; ++i) {
-    const Pixel w = pixels[i];
-    const Pixel r = Remap((w & 0xFF0000u) >> 16, limits[0]);
-    const Pixel g = Remap((w & 0xFF00u) >> 8, limits[1]);
-    const Pixel b = Remap(w & 0xFFu, limits[2]);
-    pixels[i] = (r << 16) | (g << 8) | b;
+  Pixel red[256], green[256], blue[256];
+  FillRemapTable(limits[0], 16, red);
+  FillRemapTable(limits[1], 8, green);
+  FillRemapTable(limits[2], 0, blue);
+  for (std::int32_t j = 0; j < count; ++j) {
+    const Pixel w = pixels[j];
+    pixels[j] = red[(w >> 16) & 0xFFu] | green[(w >> 8) & 0xFFu] | blue[w & 0xFFu];
   }
   return true;
 }

@@ -1,0 +1,114 @@
+// The difference image and the level stretch against their plain one-pixel-
+// at-a-time forms, on random pictures of many shapes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "processing/processing.h"
+#include "tests/support/stereogram.h"
+
+namespace mirelight {
+namespace {
+
+std::vector<Pixel> Random(std::size_t count, std::uint32_t seed) {
+  testing::DotRandom random(seed);
+  std::vector<Pixel> pixels(count);
+  for (Pixel& p : pixels) p = random.Next();  // top bytes set too
+  return pixels;
+}
+
+std::vector<Pixel> PlainDifference(const std::vector<Pixel>& in, int width, int height, int p) {
+  std::vector<Pixel> out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width - p; ++x) {
+      const Pixel a = in[y * width + x], b = in[y * width + x + p];
+      Pixel word = 0;
+      for (int shift : {16, 8, 0}) {
+        word |= static_cast<Pixel>(std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                            static_cast<int>((b >> shift) & 0xFF)))
+                << shift;
+      }
+      out.push_back(word);
+    }
+  }
+  return out;
+}
+
+TEST(PlainForms, DifferenceImage) {
+  for (int width = 1; width <= 41; ++width) {
+    for (int height : {1, 3}) {
+      const std::vector<Pixel> source = Random(static_cast<std::size_t>(width) * height, width);
+      for (int p = 0; p < width; ++p) {
+        std::vector<Pixel> out(static_cast<std::size_t>(width - p) * height, 0xDEADBEEFu);
+        ImageDescriptor in{const_cast<Pixel*>(source.data()), static_cast<std::int16_t>(width),
+                           static_cast<std::int16_t>(height), 24};
+        MakeDifferenceImage(in, p, out.data());
+        ASSERT_EQ(out, PlainDifference(source, width, height, p)) << width << " " << p;
+      }
+    }
+  }
+}
+
+// The level stretch as its rules read; false leaves the words alone.
+bool PlainStretch(std::vector<Pixel>& pixels) {
+  const std::int32_t n = static_cast<std::int32_t>(pixels.size());
+  std::int32_t hist[3][256] = {};
+  for (Pixel w : pixels) {
+    ++hist[0][(w >> 16) & 0xFF];
+    ++hist[1][(w >> 8) & 0xFF];
+    ++hist[2][w & 0xFF];
+  }
+  const std::int32_t clip = static_cast<std::int32_t>(std::nearbyint(0.5 / 100.0 * n));
+  int low[3], high[3];
+  for (int c = 0; c < 3; ++c) {
+    int i = 0, sum = 0;
+    do sum += hist[c][i++];
+    while (!(sum > clip || i > 255));
+    low[c] = i - 1;
+    i = 255, sum = 0;
+    do sum += hist[c][i--];
+    while (!(sum > clip || i < 0));
+    high[c] = i + 1;
+    if (low[c] == high[c]) return false;
+  }
+  for (Pixel& w : pixels) {
+    Pixel out = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 16 - 8 * c;
+      int v = ((static_cast<int>((w >> shift) & 0xFF) - low[c]) * 255) / (high[c] - low[c]);
+      v = v > 255 ? 255 : (v < 0 ? 0 : v);
+      out |= static_cast<Pixel>(v) << shift;
+    }
+    w = out;
+  }
+  return true;
+}
+
+TEST(PlainForms, LevelStretch) {
+  // Random words, narrow level ranges (so that limits fall inside), mostly
+  // black pictures like real difference images, and every length 1..40.
+  std::vector<std::vector<Pixel>> cases;
+  for (int n = 1; n <= 40; ++n) cases.push_back(Random(n, 100 + n));
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    std::vector<Pixel> narrow = Random(1000 * seed + 7, seed);
+    for (Pixel& p : narrow) p = (p & 0xFF000000u) | ((p & 0x3F3F3Fu) + 0x402010u);
+    cases.push_back(narrow);
+    std::vector<Pixel> dark = Random(777 * seed, seed + 50);
+    for (std::size_t i = 0; i < dark.size(); ++i) {
+      if (i % 9 != 0) dark[i] &= 0xFF000000u;
+    }
+    cases.push_back(dark);
+  }
+  for (const std::vector<Pixel>& c : cases) {
+    std::vector<Pixel> want = c, got = c;
+    const bool stretched = PlainStretch(want);
+    ASSERT_EQ(StretchLevels(got.data(), static_cast<std::int32_t>(got.size())), stretched)
+        << c.size();
+    ASSERT_EQ(got, want) << c.size();
+  }
+}
+
+}  // namespace
+}  // namespace mirelight
