@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <vector>
 
 #include "platform/image_store.h"
 
@@ -61,14 +62,18 @@ std::uint32_t Distance(std::uint32_t a, std::uint32_t b) {
 }
 
 // Nearest palette entry by squared RGB distance; the first of equals wins.
+// Answers are kept in a direct-mapped cache, since an image repeats colours.
 class PaletteMatcher {
  public:
   explicit PaletteMatcher(const Bitmap& bitmap)
       : palette_(bitmap.palette),
-        count_(std::clamp(bitmap.palette_size, 1, 1 << bitmap.bits_per_pixel)) {}
+        count_(std::clamp(bitmap.palette_size, 1, 1 << std::min(bitmap.bits_per_pixel, 8))) {
+    if (bitmap.bits_per_pixel <= 8) cache_.assign(kCacheSize, kEmpty);
+  }
 
   std::uint8_t Index(std::uint32_t rgb) {
-    if (rgb == last_rgb_) return last_index_;
+    std::uint32_t& slot = cache_[(rgb * 0x9E3779B1u) >> (32 - kCacheBits)];
+    if ((slot & 0xFFFFFF) == rgb && slot != kEmpty) return static_cast<std::uint8_t>(slot >> 24);
     std::uint32_t best = 0xFFFFFFFFu;
     int index = 0;
     for (int i = 0; i < count_ && best != 0; ++i) {
@@ -78,16 +83,20 @@ class PaletteMatcher {
         index = i;
       }
     }
-    last_rgb_ = rgb;
-    last_index_ = static_cast<std::uint8_t>(index);
-    return last_index_;
+    slot = static_cast<std::uint32_t>(index) << 24 | rgb;
+    return static_cast<std::uint8_t>(index);
   }
 
  private:
+  static constexpr int kCacheBits = 16;
+  static constexpr std::size_t kCacheSize = std::size_t{1} << kCacheBits;
+  // Index 255 of colour 0xFFFFFF: marks an empty slot (a real entry for that
+  // colour is simply looked up again).
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
   const std::uint32_t* palette_;
   int count_;
-  std::uint32_t last_rgb_ = 0xFFFFFFFFu;  // no 0x00RRGGBB word equals it
-  std::uint8_t last_index_ = 0;
+  std::vector<std::uint32_t> cache_;
 };
 
 }  // namespace
@@ -96,6 +105,15 @@ void ReadBitmapPixels(const Bitmap& bitmap, Pixel* out, std::int64_t capacity) {
   if (out == nullptr || bitmap.bits == nullptr || capacity <= 0) return;
   const std::int32_t width = bitmap.width;
   const Channel red(bitmap.red_mask), green(bitmap.green_mask), blue(bitmap.blue_mask);
+  const bool standard32 =
+      bitmap.red_mask == 0xFF0000 && bitmap.green_mask == 0xFF00 && bitmap.blue_mask == 0xFF;
+  std::vector<Pixel> sixteen;  // every 16-bit value's word
+  if (bitmap.bits_per_pixel == 16) {
+    sixteen.resize(65536);
+    for (std::uint32_t v = 0; v < 65536; ++v) {
+      sixteen[v] = red.Read(v) << 16 | green.Read(v) << 8 | blue.Read(v);
+    }
+  }
   std::int64_t written = 0;
   for (std::int32_t y = 0; y < bitmap.height && written < capacity; ++y) {
     const std::uint8_t* row = RowAt(bitmap, y);
@@ -118,8 +136,7 @@ void ReadBitmapPixels(const Bitmap& bitmap, Pixel* out, std::int64_t capacity) {
       }
       case 16:
         for (std::int32_t x = 0; x < count; ++x) {
-          std::uint32_t v = row[2 * x] | static_cast<std::uint32_t>(row[2 * x + 1]) << 8;
-          dst[x] = red.Read(v) << 16 | green.Read(v) << 8 | blue.Read(v);
+          dst[x] = sixteen[row[2 * x] | std::uint32_t{row[2 * x + 1]} << 8];
         }
         break;
       case 24:
@@ -131,6 +148,10 @@ void ReadBitmapPixels(const Bitmap& bitmap, Pixel* out, std::int64_t capacity) {
       case 32:
         for (std::int32_t x = 0; x < count; ++x) {
           const std::uint8_t* p = row + 4 * x;
+          if (standard32) {
+            dst[x] = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+            continue;
+          }
           std::uint32_t v = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
                             std::uint32_t{p[3]} << 24;
           dst[x] = red.Read(v) << 16 | green.Read(v) << 8 | blue.Read(v);

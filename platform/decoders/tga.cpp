@@ -35,41 +35,52 @@ bool Accept(DecodeJob& job) {
 
 // Reads source pixels one at a time, through run-length packets when the
 // picture is compressed. Packets may run on from one row into the next.
+// Reads the file in blocks of its own.
 class PixelReader {
  public:
   PixelReader(std::FILE* file, int bytes, bool compressed)
-      : file_(file), bytes_(bytes), compressed_(compressed) {}
+      : file_(file), bytes_(static_cast<std::size_t>(bytes)), compressed_(compressed) {}
 
-  // False at the end of the data (or a damaged packet).
+  // False at the end of the data.
   bool Next(std::uint8_t* out) {
-    if (!compressed_) return Read(out);
+    if (!compressed_) return Read(out, bytes_);
     if (left_ == 0) {
-      int header = std::fgetc(file_);
-      if (header == EOF) return false;
+      std::uint8_t header;
+      if (!Read(&header, 1)) return false;
       left_ = (header & 0x7F) + 1;
       repeat_ = (header & 0x80) != 0;
-      if (repeat_ && !Read(value_)) return false;
+      if (repeat_ && !Read(value_, bytes_)) return false;
     }
     --left_;
     if (repeat_) {
-      std::memcpy(out, value_, static_cast<std::size_t>(bytes_));
+      std::memcpy(out, value_, bytes_);
       return true;
     }
-    return Read(out);
+    return Read(out, bytes_);
   }
 
  private:
-  bool Read(std::uint8_t* out) {
-    return std::fread(out, 1, static_cast<std::size_t>(bytes_), file_) ==
-           static_cast<std::size_t>(bytes_);
+  bool Read(std::uint8_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (position_ == filled_) {
+        filled_ = std::fread(block_, 1, sizeof block_, file_);
+        position_ = 0;
+        if (filled_ == 0) return false;
+      }
+      out[i] = block_[position_++];
+    }
+    return true;
   }
 
   std::FILE* file_;
-  int bytes_;
+  std::size_t bytes_;
   bool compressed_;
   int left_ = 0;
   bool repeat_ = false;
   std::uint8_t value_[4] = {};
+  std::uint8_t block_[16384];
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
 };
 
 void ToBgr(const std::uint8_t* in, int bytes, std::uint8_t* out) {
