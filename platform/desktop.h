@@ -1,0 +1,149 @@
+// The desktop layer: numbered windows with numbered controls, per-thread
+// events, the file dialog and message boxes.
+//
+// Threads: every call may be made from any thread once StartDesktop has
+// succeeded. The toolkit runs on a UI thread of the layer's own; each call is
+// carried out there while the caller waits (only SetProgressPosition returns
+// without waiting). A window belongs to the thread that opened it: its events
+// go to that thread's queue, and only that thread's WaitEvent and PollEvent
+// see them. Before StartDesktop (or after StopDesktop) every call fails as
+// documented: false, 0, an empty text or an event of kind kNone.
+//
+// Units: positions and sizes are screen pixels. On a display whose scale
+// factor is above 1 they are rounded up to whole toolkit units, and the image
+// control still draws one image pixel on one screen pixel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/image_store.h"
+
+namespace mirelight::platform {
+
+// Starts the layer once per process: keeps the toolkit's settings in memory
+// and turns off its recent-files list (so nothing is written to disk), opens
+// the display and reads the primary display's size. Returns false when no
+// display can be opened; true again on a later call while it runs. Call it
+// from the main thread before any other thread exists.
+bool StartDesktop();
+
+// Closes every window and ends the UI thread. The layer cannot be started
+// again afterwards.
+void StopDesktop();
+
+// --- Windows ---------------------------------------------------------------
+
+struct WindowSettings {
+  std::int32_t client_width = 0;  // client area; 0 gives the smallest the toolkit allows
+  std::int32_t client_height = 0;
+  const char* title = "";  // UTF-8
+  bool visible = true;     // shown at once, or created hidden (see ShowWindow)
+  bool close_box = true;   // a title bar with close box; false: title bar only
+  bool minimise_maximise = false;  // also offer minimise and maximise
+};
+
+// Opens window `number` (closing what held the number before) for the
+// calling thread: a fixed-size window, not resizable, with the client size and
+// title of `settings`, its outer frame centred on the primary display.
+// Returns false when the layer is not running or the window cannot be made.
+bool OpenWindow(std::int32_t number, const WindowSettings& settings);
+
+// Shows a hidden window in its normal state and brings it to the front.
+void ShowWindow(std::int32_t number);
+
+// Closes the window with all its controls and drops its queued events.
+// Nothing happens for a number that holds no window.
+void CloseWindow(std::int32_t number);
+
+// Closes every window of the layer.
+void CloseAllWindows();
+
+// Queries: false, 0 or "" for a number that holds no window.
+bool WindowExists(std::int32_t number);
+bool WindowIsVisible(std::int32_t number);  // shown (by the layer), not yet hidden or closed
+// The X11 window id of the window's client window (0 when not on X11), for
+// tools that look at windows from outside.
+std::uint64_t WindowSystemId(std::int32_t number);
+
+// --- Controls --------------------------------------------------------------
+// Controls are numbered within their window; creating a control under a
+// number the window already uses replaces it. All return false when the
+// window does not exist. Geometry is in client coordinates.
+
+// A horizontal progress bar that fills its whole height, with the range
+// minimum..maximum (maximum > minimum) and its position at minimum.
+bool CreateProgressBar(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
+                       std::int32_t width, std::int32_t height, std::int32_t minimum,
+                       std::int32_t maximum);
+
+// Moves the bar to `position`, clamped to its range. Cheap enough to call in
+// a tight loop: it returns at once, and the UI thread is asked for one update
+// only when the value changed and no earlier update is still waiting (the
+// update then shows the latest value).
+void SetProgressPosition(std::int32_t window, std::int32_t control, std::int32_t position);
+
+// A text label; `text` (UTF-8; invalid bytes are shown as replacement
+// characters) is centred in the label's box and ellipsized when too long.
+bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
+                     std::int32_t width, std::int32_t height, const char* text);
+
+// An image control showing a copy of `bitmap` (null: no picture) at its top
+// left, one screen pixel per image pixel, with red, green and blue of each
+// pixel and the top byte ignored. The copy is taken now, so the image may be
+// freed or changed while the control is shown.
+bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
+                        std::int32_t width, std::int32_t height, ImageHandle bitmap);
+
+// Queries for checks: the position of a progress bar, the text of a label
+// ("" for any other control or none).
+std::int32_t ProgressPosition(std::int32_t window, std::int32_t control);
+std::string LabelText(std::int32_t window, std::int32_t control);
+
+// --- Events ----------------------------------------------------------------
+// The toolkit handles painting, moving and the like on the UI thread by
+// itself; the only events handed to the owner thread are the ones the program
+// decides on.
+
+enum class EventKind : std::int32_t {
+  kNone = 0,
+  // The user (close box, Alt+F4) or the window manager asked to close the
+  // window. The window stays open until its owner closes it.
+  kCloseWindow = 1,
+};
+
+struct Event {
+  EventKind kind = EventKind::kNone;
+  std::int32_t window = 0;
+};
+
+// Waits without a time limit for the calling thread's next event. Returns an
+// event of kind kNone at once when the calling thread owns no window, and as
+// soon as its last window is closed, so a wait never outlives its windows.
+Event WaitEvent();
+
+// Takes the calling thread's next pending event without waiting for one to
+// come. When none is pending it yields the processor for about a millisecond
+// (taking an event that arrives meanwhile) before it answers kNone, so a loop
+// around it does not keep a core busy.
+Event PollEvent();
+
+// --- Dialogs ---------------------------------------------------------------
+// Both are modal and owned by the program's foreground window: its active
+// window, otherwise the window it showed last that is still visible,
+// otherwise none.
+
+// Lets the user pick a file to open: no filter, no initial folder, the
+// process's current directory unchanged, the location entry open for typing.
+// The typed name of a file that does not exist is accepted when its folder
+// exists. Returns the full path in the file system's encoding, of any length,
+// or "" when the user cancels or the dialog fails.
+std::string ChooseFileToOpen(const char* title);
+
+enum class MessageIcon : std::int32_t { kError, kInformation };
+
+// Shows `text` with an OK button and a visible error or information icon,
+// and returns when the user has closed the box.
+void ShowMessageBox(const char* title, const char* text, MessageIcon icon);
+
+}  // namespace mirelight::platform

@@ -1,0 +1,82 @@
+// Shared inside the desktop layer only: the UI thread's task queue, the
+// window table and the event queues. GTK objects are touched on the UI thread
+// alone; the other state says which lock guards it.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "platform/desktop.h"
+
+namespace mirelight::platform::desktop {
+
+// --- UI thread (ui_thread.cpp) ---
+
+// Signals the end of a task that was run with RunOnUiThreadDeferred. Call it
+// exactly once, on the UI thread.
+using TaskDone = std::function<void()>;
+
+// Runs `task` on the UI thread and waits until it has returned. Returns false
+// (task not run) when the layer is not running. On the UI thread itself the
+// task runs at once.
+bool RunOnUiThread(std::function<void()> task);
+
+// Runs `task` on the UI thread and waits until it calls the TaskDone it is
+// given, which may be later, from a signal handler (a dialog's answer).
+bool RunOnUiThreadDeferred(std::function<void(TaskDone)> task);
+
+// Queues `task` for the UI thread without waiting. False when not running.
+bool PostToUiThread(std::function<void()> task);
+
+bool IsUiThread();
+
+// The primary display as read at start-up (toolkit units and scale factor).
+struct DisplayInfo {
+  bool known = false;
+  GdkRectangle geometry{};  // toolkit units
+  std::int32_t scale = 1;
+  std::int32_t dpi_x = 96;
+  std::int32_t dpi_y = 96;
+};
+const DisplayInfo& PrimaryDisplay();  // fixed once StartDesktop returned true
+
+// Screen pixels to toolkit units: positions rounded down, sizes up.
+std::int32_t ToUnits(std::int32_t pixels);
+std::int32_t SizeToUnits(std::int32_t pixels);
+
+// --- Windows (windows.cpp), UI thread only ---
+
+struct WindowRecord {
+  std::int32_t number = 0;
+  std::thread::id owner;
+  GtkWidget* window = nullptr;
+  GtkWidget* fixed = nullptr;  // holds the controls at their client positions
+  std::map<std::int32_t, GtkWidget*> controls;
+  std::uint64_t shown_order = 0;  // when the layer last showed it; 0 never
+};
+
+WindowRecord* FindWindow(std::int32_t number);
+// Puts `widget` under `control` into the window, replacing an older control.
+void PutControl(WindowRecord& record, std::int32_t control, GtkWidget* widget, std::int32_t x,
+                std::int32_t y, std::int32_t width, std::int32_t height);
+// The window dialogs are made modal for, or null.
+GtkWindow* ForegroundWindow();
+void DestroyAllWindowsOnUiThread();
+
+// --- Controls (controls.cpp) ---
+
+// Forgets the progress bars of a window (any thread).
+void ForgetProgressBars(std::int32_t window);
+void ForgetProgressBar(std::int32_t window, std::int32_t control);
+
+// --- Events (events.cpp), any thread ---
+
+void AddWindowOwner(std::thread::id owner);
+void RemoveWindowOwner(std::thread::id owner, std::int32_t window);  // also drops its events
+void PushEvent(std::thread::id owner, Event event);
+
+}  // namespace mirelight::platform::desktop
