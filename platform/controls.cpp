@@ -51,7 +51,7 @@ void UpdateProgressBar(std::int32_t window, std::int32_t control) {
 // reach the bar's inner nodes, so they are added for the screen, once per
 // height, and match only bars carrying that height's style class.
 void FillHeight(GtkWidget* bar, std::int32_t height_units) {
-  static std::set<int> styled_heights;  // UI thread only
+  static std::set<int> styled_heights;              // UI thread only
   const int inner = std::max(1, height_units - 2);  // within the trough's border
   gchar* class_name = g_strdup_printf("mirelight-bar-%d", inner);
   if (styled_heights.insert(inner).second) {
@@ -60,7 +60,8 @@ void FillHeight(GtkWidget* bar, std::int32_t height_units) {
         class_name, inner, class_name, inner);
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                              GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
     g_free(css);
@@ -79,7 +80,9 @@ gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer data) {
   return FALSE;
 }
 
-void FreeSurface(gpointer data, GClosure*) { cairo_surface_destroy(static_cast<cairo_surface_t*>(data)); }
+void FreeSurface(gpointer data, GClosure*) {
+  cairo_surface_destroy(static_cast<cairo_surface_t*>(data));
+}
 
 // A copy of the bitmap as a surface of 32-bit words whose top byte the
 // drawing ignores; null when there is no picture or no memory.
@@ -153,8 +156,7 @@ void SetProgressPosition(std::int32_t window, std::int32_t control, std::int32_t
   if (position == state.position) return;
   state.position = position;
   if (state.update_pending) return;  // the queued update will show the new value
-  state.update_pending =
-      PostToUiThread([window, control] { UpdateProgressBar(window, control); });
+  state.update_pending = PostToUiThread([window, control] { UpdateProgressBar(window, control); });
 }
 
 std::int32_t ProgressPosition(std::int32_t window, std::int32_t control) {

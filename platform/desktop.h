@@ -37,9 +37,9 @@ void StopDesktop();
 struct WindowSettings {
   std::int32_t client_width = 0;  // client area; 0 gives the smallest the toolkit allows
   std::int32_t client_height = 0;
-  const char* title = "";  // UTF-8
-  bool visible = true;     // shown at once, or created hidden (see ShowWindow)
-  bool close_box = true;   // a title bar with close box; false: title bar only
+  const char* title = "";          // UTF-8
+  bool visible = true;             // shown at once, or created hidden (see ShowWindow)
+  bool close_box = true;           // a title bar with close box; false: title bar only
   bool minimise_maximise = false;  // also offer minimise and maximise
 };
 

@@ -37,16 +37,21 @@ void OnMessageResponse(GtkDialog* dialog, gint, gpointer data) {
   delete answer;
 }
 
-GtkWidget* FindChooserWidget(GtkWidget* widget) {
-  if (GTK_IS_FILE_CHOOSER_WIDGET(widget)) return widget;
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  GtkWidget* found = nullptr;
-  for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
-    found = FindChooserWidget(GTK_WIDGET(child->data));
+// The chooser opens with its location entry shown and focused, so that what
+// the user types names a file instead of starting a search, and one Escape
+// still cancels. The setting lives in the in-memory settings backend.
+void ShowLocationEntry() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  GSettingsSchema* schema = source != nullptr ? g_settings_schema_source_lookup(
+                                                    source, "org.gtk.Settings.FileChooser", TRUE)
+                                              : nullptr;
+  if (schema == nullptr) return;
+  if (g_settings_schema_has_key(schema, "location-mode")) {
+    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    g_settings_set_string(settings, "location-mode", "filename-entry");
+    g_object_unref(settings);
   }
-  g_list_free(children);
-  return found;
+  g_settings_schema_unref(schema);
 }
 
 }  // namespace
@@ -60,6 +65,7 @@ using namespace desktop;
 std::string ChooseFileToOpen(const char* title) {
   std::string path;
   RunOnUiThreadDeferred([&](TaskDone done) {
+    ShowLocationEntry();
     gchar* valid_title = g_utf8_make_valid(title != nullptr ? title : "", -1);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         valid_title, ForegroundWindow(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
@@ -77,11 +83,6 @@ std::string ChooseFileToOpen(const char* title) {
     auto* answer = new DialogAnswer{&path, std::move(done)};
     g_signal_connect(dialog, "response", G_CALLBACK(OnFileDialogResponse), answer);
     gtk_widget_show(dialog);
-    // Open the location entry, so that what the user types names a file
-    // instead of starting a search.
-    if (GtkWidget* widget = FindChooserWidget(dialog)) {
-      g_signal_emit_by_name(widget, "location-popup", "");
-    }
   });
   return path;
 }
@@ -91,7 +92,8 @@ void ShowMessageBox(const char* title, const char* text, MessageIcon icon) {
     const bool error = icon == MessageIcon::kError;
     gchar* valid_text = g_utf8_make_valid(text != nullptr ? text : "", -1);
     GtkWidget* dialog = gtk_message_dialog_new(
-        ForegroundWindow(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        ForegroundWindow(),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", valid_text);
     g_free(valid_text);
     if (dialog == nullptr) {

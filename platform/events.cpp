@@ -46,7 +46,8 @@ void AddWindowOwner(std::thread::id owner) {
 
 void RemoveWindowOwner(std::thread::id owner, std::int32_t window) {
   std::lock_guard lock(event_mutex);
-  std::erase_if(queue, [window](const QueuedEvent& queued) { return queued.event.window == window; });
+  std::erase_if(queue,
+                [window](const QueuedEvent& queued) { return queued.event.window == window; });
   const auto it = windows_owned.find(owner);
   if (it != windows_owned.end() && --it->second <= 0) windows_owned.erase(it);
   event_arrived.notify_all();

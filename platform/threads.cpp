@@ -18,6 +18,7 @@ struct ThreadRecord {
   ThreadProcedure procedure = nullptr;
   std::int32_t argument = 0;
   bool ended = false;
+  bool detached = false;  // left out of the table at shutdown; frees itself
 };
 
 std::mutex table_mutex;
@@ -42,18 +43,16 @@ void ReleaseEndedLocked() {
 }
 
 void* ThreadMain(void* context) {
-  // A record in the table is freed only after `ended` is set; one detached at
-  // shutdown is never freed (the process is ending).
+  // A record in the table is freed by another thread only after `ended` is
+  // set; one detached at shutdown is freed here.
   auto* record = static_cast<ThreadRecord*>(context);
-  ThreadProcedure procedure;
-  std::int32_t argument;
-  {
-    std::lock_guard lock(table_mutex);
-    procedure = record->procedure;
-    argument = record->argument;
+  record->procedure(record->argument);  // both set before the thread started
+  std::unique_lock lock(table_mutex);
+  if (record->detached) {
+    lock.unlock();
+    delete record;
+    return nullptr;
   }
-  if (procedure != nullptr) procedure(argument);
-  std::lock_guard lock(table_mutex);
   record->ended = true;
   thread_ended.notify_all();
   return nullptr;
@@ -97,7 +96,8 @@ void ReleaseAllThreads() {
       pthread_join(record->handle, nullptr);
     } else {
       pthread_detach(record->handle);
-      (void)record.release();  // still used by its thread; the process is ending
+      record->detached = true;
+      (void)record.release();  // its thread frees it when it ends
     }
   }
   table.clear();

@@ -98,7 +98,9 @@ void UiThreadMain() {
 
 }  // namespace
 
-bool IsUiThread() { return ui_thread_id == std::this_thread::get_id(); }
+bool IsUiThread() {
+  return ui_thread_id == std::this_thread::get_id();
+}
 
 bool RunOnUiThread(std::function<void()> task) {
   return RunOnUiThreadDeferred([&task](TaskDone done) {
@@ -137,7 +139,9 @@ bool PostToUiThread(std::function<void()> task) {
   return QueueLocked(std::move(task));
 }
 
-const DisplayInfo& PrimaryDisplay() { return display; }
+const DisplayInfo& PrimaryDisplay() {
+  return display;
+}
 
 std::int32_t ToUnits(std::int32_t pixels) {
   const std::int32_t scale = display.scale;

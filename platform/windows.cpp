@@ -11,7 +11,7 @@ namespace mirelight::platform::desktop {
 namespace {
 
 std::map<std::int32_t, std::unique_ptr<WindowRecord>> windows;  // UI thread only
-std::uint64_t show_counter = 0;                                  // UI thread only
+std::uint64_t show_counter = 0;                                 // UI thread only
 
 // A close request (close box, Alt+F4, the window manager) becomes an event
 // for the owner; returning TRUE keeps the window open.
@@ -64,6 +64,19 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
   gtk_widget_show(record->fixed);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), GINT_TO_POINTER(number));
 
+  // With centre gravity the window manager keeps the middle of the client
+  // area where it was asked to be and grows the frame evenly around it, so
+  // the outer frame ends up centred, not the client area.
+  if (display.known) {
+    gtk_window_set_gravity(window, GDK_GRAVITY_CENTER);
+    gtk_window_move(
+        window,
+        display.geometry.x + (display.geometry.width - SizeToUnits(settings.client_width)) / 2,
+        display.geometry.y + (display.geometry.height - SizeToUnits(settings.client_height)) / 2);
+  } else {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+
   // The frame's buttons and menu entries follow the window's functions and
   // decorations, which can only be set on the realized window.
   gtk_widget_realize(record->window);
@@ -80,16 +93,6 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
     }
     gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
     gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(decorations));
-  }
-
-  // With centre gravity the window manager puts the middle of the outer
-  // frame on the given point, so the frame is centred, not the client area.
-  if (display.known) {
-    gtk_window_set_gravity(window, GDK_GRAVITY_CENTER);
-    gtk_window_move(window, display.geometry.x + display.geometry.width / 2,
-                    display.geometry.y + display.geometry.height / 2);
-  } else {
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   }
 
   WindowRecord& stored = *record;
@@ -159,7 +162,9 @@ void CloseWindow(std::int32_t number) {
   RunOnUiThread([number] { DestroyWindow(number); });
 }
 
-void CloseAllWindows() { RunOnUiThread(DestroyAllWindowsOnUiThread); }
+void CloseAllWindows() {
+  RunOnUiThread(DestroyAllWindowsOnUiThread);
+}
 
 bool WindowExists(std::int32_t number) {
   bool exists = false;

@@ -1,0 +1,49 @@
+#include "app/shared_values.h"
+#include "app/stages.h"
+#include "platform/image_store.h"
+
+namespace mirelight {
+
+std::int32_t DifferenceStage(std::int32_t) {
+  if (!platform::ImageExists(0)) return 0;
+  const std::int32_t width = platform::ImageWidth(0);
+  const std::int32_t height = platform::ImageHeight(0);
+  const std::int32_t depth = platform::ImageDepth(0);
+  Pixel* source_pixels = AllocatePixelBuffer(PixelBufferBytes(width, height));
+  if (source_pixels == nullptr) return 0;
+  platform::GetImagePixels(0, source_pixels);
+
+  ImageDescriptor source;
+  source.pixels = source_pixels;
+  source.width = static_cast<std::int16_t>(width);
+  source.height = static_cast<std::int16_t>(height);
+  source.depth = static_cast<std::int8_t>(depth);
+
+  // A period left by an earlier, wider image can reach the width: then the
+  // revealed image would have no columns. Formed in 64 bits, so no period
+  // value can wrap the width or the size.
+  const std::int64_t period = ProgramValues().DetectedPeriod;
+  const std::int64_t revealed_width = width - period;
+  Pixel* revealed_pixels = nullptr;
+  if (period >= 0 && revealed_width >= 1) {
+    revealed_pixels = AllocatePixelBuffer(static_cast<std::int64_t>(revealed_width) * height * 4);
+  }
+  if (revealed_pixels == nullptr) {
+    FreePixelBuffer(source_pixels);
+    return 0;
+  }
+
+  const ImageDescriptor revealed =
+      MakeDifferenceImage(source, static_cast<std::int32_t>(period), revealed_pixels);
+  FreePixelBuffer(source_pixels);
+
+  // A palette or 16-bit image cannot hold the difference colours; those
+  // sources give a 24-bit revealed image.
+  const std::int32_t revealed_depth = depth < 24 ? 24 : depth;
+  platform::CreateImage(1, revealed.width, revealed.height, revealed_depth);
+  platform::SetImagePixels(revealed_pixels, 1);  // writes nothing when creation failed
+  FreePixelBuffer(revealed_pixels);
+  return 0;
+}
+
+}  // namespace mirelight

@@ -1,0 +1,53 @@
+#include "app/shared_values.h"
+#include "app/stages.h"
+#include "platform/desktop.h"
+#include "platform/threads.h"
+
+namespace mirelight {
+
+namespace {
+
+constexpr std::int32_t kProgressWindow = 3;
+constexpr std::int32_t kProgressBar = 0;
+constexpr std::int32_t kStatusLabel = 1;
+constexpr std::int32_t kShowDelayMs = 1000;
+
+}  // namespace
+
+std::int32_t ProgressWindowThread(std::int32_t) {
+  SharedValues& values = ProgramValues();
+  const std::uint32_t start = platform::TickCount();
+  bool shown = false;
+
+  platform::WindowSettings settings;
+  settings.client_width = 270;
+  settings.client_height = 60;
+  settings.title = "Mirelight";
+  settings.visible = false;
+  settings.close_box = false;
+  if (!platform::OpenWindow(kProgressWindow, settings)) return 0;
+  platform::CreateProgressBar(kProgressWindow, kProgressBar, 10, 30, 250, 20, 0, 100);
+  platform::CreateTextLabel(kProgressWindow, kStatusLabel, 10, 10, 250, 20,
+                            values.StatusText.c_str());
+
+  for (;;) {
+    platform::SetProgressPosition(kProgressWindow, kProgressBar,
+                                  values.ProgressPercent.load(std::memory_order_relaxed));
+    // The tick count wraps; the difference taken as signed 32 bits does not.
+    const auto elapsed = static_cast<std::int32_t>(platform::TickCount() - start);
+    if (elapsed > kShowDelayMs && !shown) {
+      platform::ShowWindow(kProgressWindow);
+      shown = true;
+    }
+    // Close requests end up here and are ignored: the user cannot close the
+    // window. When nothing is pending the poll yields about a millisecond.
+    while (platform::PollEvent().kind != platform::EventKind::kNone) {
+    }
+    if (values.ProgressPercent.load(std::memory_order_relaxed) == 100) break;
+  }
+
+  platform::CloseWindow(kProgressWindow);
+  return 0;
+}
+
+}  // namespace mirelight

@@ -1,0 +1,134 @@
+// The progress window under a real window manager: hidden for a short
+// search, shown after a little over a second for a long one, and impossible
+// to close.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/shared_values.h"
+#include "app/stages.h"
+#include "platform/desktop.h"
+#include "platform/image_store.h"
+#include "platform/threads.h"
+#include "tests/support/stereogram.h"
+#include "tests/support/x_window.h"
+
+namespace mirelight {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using platform::WindowExists;
+using platform::WindowIsVisible;
+
+constexpr std::int32_t kWindow = 3;
+
+// Watches window 3 from another thread while `run` runs.
+struct Sighting {
+  bool existed = false;
+  bool visible = false;
+};
+template <typename Run>
+Sighting Watch(Run run) {
+  std::atomic<bool> done{false};
+  Sighting seen;
+  std::thread watcher([&] {
+    while (!done) {
+      if (WindowExists(kWindow)) seen.existed = true;
+      if (WindowIsVisible(kWindow)) seen.visible = true;
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  run();
+  done = true;
+  watcher.join();
+  return seen;
+}
+
+TEST(ProgressWindow, ShortSearchNeverShowsIt) {
+  const auto source = testing::MakeStereogram(128, 16, 16, {40, 2, 80, 10}, 3, 5);
+  ASSERT_NE(platform::CreateImage(0, 128, 16, 24), nullptr);
+  platform::SetImagePixels(source.data(), 0);
+  const Sighting seen = Watch([] { RunStage(AnalysisStage, 0); });
+  EXPECT_FALSE(seen.visible);
+  EXPECT_FALSE(WindowExists(kWindow));
+  EXPECT_EQ(ProgramValues().DetectedPeriod, 16);
+  platform::FreeAllImages();
+}
+
+TEST(ProgressWindow, LongSearchShowsItAfterOneSecondAndIgnoresCloseRequests) {
+  // The search is played by the test: the window's thread only watches
+  // ProgressPercent.
+  SharedValues& values = ProgramValues();
+  values.StatusText = kAnalyzingText;
+  values.ProgressPercent = 0;
+  const auto start = Clock::now();
+  const std::int32_t thread = platform::StartThread(ProgressWindowThread, 0);
+  ASSERT_GT(thread, 0);
+
+  ASSERT_TRUE(testing::WaitFor([] { return WindowExists(kWindow); }));
+  std::this_thread::sleep_for(700ms);
+  EXPECT_FALSE(WindowIsVisible(kWindow)) << "shown before one second";
+  ASSERT_TRUE(testing::WaitFor([] { return WindowIsVisible(kWindow); }, 5.0));
+  const auto shown_after = Clock::now() - start;
+  EXPECT_GT(shown_after, 1000ms);
+  EXPECT_LT(shown_after, 3000ms);
+
+  const std::uint64_t id = platform::WindowSystemId(kWindow);
+  const testing::XWindowState state = testing::WaitUntilManaged(id);
+  ASSERT_TRUE(state.viewable);
+  EXPECT_EQ(state.width, 270);
+  EXPECT_EQ(state.height, 60);
+  const long outer_width = state.frame_left + state.width + state.frame_right;
+  const long outer_height = state.frame_top + state.height + state.frame_bottom;
+  EXPECT_NEAR(state.x - state.frame_left, (1280 - outer_width) / 2, 1);
+  EXPECT_NEAR(state.y - state.frame_top, (1024 - outer_height) / 2, 1);
+  EXPECT_EQ(state.allowed_actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos)
+      << state.allowed_actions;
+  EXPECT_NE(testing::CommandOutput("xprop -id " + testing::HexId(id) + " _NET_WM_NAME")
+                .find("\"Mirelight\""),
+            std::string::npos);
+  EXPECT_EQ(platform::LabelText(kWindow, 1), "Analyzing image...");
+
+  values.ProgressPercent = 37;
+  EXPECT_TRUE(testing::WaitFor([] { return platform::ProgressPosition(kWindow, 0) == 37; }));
+
+  // Close requests reach the window and change nothing.
+  testing::RequestClose(id);
+  testing::RequestClose(id);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(WindowExists(kWindow));
+  EXPECT_TRUE(WindowIsVisible(kWindow));
+  EXPECT_TRUE(testing::QueryXWindow(id).viewable);
+
+  values.ProgressPercent = 99;
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(WindowExists(kWindow));
+  values.ProgressPercent = 100;
+  platform::WaitThread(thread);
+  EXPECT_FALSE(WindowExists(kWindow));
+  EXPECT_TRUE(testing::WaitFor([id] { return !testing::QueryXWindow(id).viewable; }));
+}
+
+TEST(ProgressWindow, SecondPassStillShowsItForALongSearch) {
+  // A search of well over a second, started with ProgressPercent at 100 as the
+  // previous pass leaves it.
+  constexpr int kWidth = 1024, kHeight = 6000;
+  const auto source = testing::MakeStereogram(kWidth, kHeight, 100, {400, 100, 600, 300}, 6, 9);
+  ASSERT_NE(platform::CreateImage(0, kWidth, kHeight, 24), nullptr);
+  platform::SetImagePixels(source.data(), 0);
+  ProgramValues().ProgressPercent = 100;
+  const auto start = Clock::now();
+  const Sighting seen = Watch([] { RunStage(AnalysisStage, 0); });
+  const auto took = Clock::now() - start;
+  if (took < 1500ms) GTEST_SKIP() << "search too fast to show the window on this machine";
+  EXPECT_TRUE(seen.visible);
+  EXPECT_FALSE(WindowExists(kWindow));
+  EXPECT_EQ(ProgramValues().DetectedPeriod, 100);
+  platform::FreeAllImages();
+}
+
+}  // namespace
+}  // namespace mirelight
