@@ -134,7 +134,10 @@ struct Candidate {
 bool Describe(const std::uint8_t* image, Candidate& c) {
   if (c.size >= 33 && std::memcmp(image, kPngSignature, 8) == 0) {
     c.png = true;
-    c.area = std::int64_t{U32BigEndian(image + 16)} * U32BigEndian(image + 20);
+    const std::int64_t width = U32BigEndian(image + 16);
+    const std::int64_t height = U32BigEndian(image + 20);
+    if (!ImageSizeAllowed(width, height)) return false;
+    c.area = width * height;
     const std::int64_t bit_depth = image[24];
     const int colour_type = image[25];
     const std::int64_t channels = colour_type == 2   ? 3
@@ -152,7 +155,7 @@ bool Describe(const std::uint8_t* image, Candidate& c) {
   } else {
     const std::int64_t width = static_cast<std::int32_t>(U32(image + 4));
     const std::int64_t height = static_cast<std::int32_t>(U32(image + 8)) / 2;
-    c.area = width > 0 && height > 0 ? width * height : 0;
+    c.area = ImageSizeAllowed(width, height) ? width * height : 0;
     c.depth = U16(image + 14);
   }
   return c.area > 0;
