@@ -114,10 +114,12 @@ std::unique_ptr<Bitmap> ToColourBitmap(std::unique_ptr<Bitmap> image) {
   if (image == nullptr || image->bits_per_pixel == 32) return image;
   auto colour = NewBitmap(image->width, image->height, 32);
   if (colour == nullptr) return nullptr;
-  std::vector<Pixel> pixels(static_cast<std::size_t>(image->width) *
-                            static_cast<std::size_t>(image->height));
-  ReadBitmapPixels(*image, pixels.data(), static_cast<std::int64_t>(pixels.size()));
-  WriteBitmapPixels(pixels.data(), static_cast<std::int64_t>(pixels.size()), *colour);
+  const std::int64_t count = std::int64_t{image->width} * image->height;
+  Pixel* pixels = AllocatePixelBuffer(count * 4);
+  if (pixels == nullptr) return nullptr;
+  ReadBitmapPixels(*image, pixels, count);
+  WriteBitmapPixels(pixels, count, *colour);
+  FreePixelBuffer(pixels);
   return colour;
 }
 

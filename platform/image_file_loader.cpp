@@ -2,8 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
 
 #include "platform/decoders/decoder.h"
 #include "platform/image_readers.h"
@@ -18,10 +19,11 @@ namespace {
 constexpr std::int64_t kMaxReaderFileBytes = std::int64_t{1} << 31;
 
 // Opens a regular file for reading. Linux has no share modes: a file that
-// another process holds open is opened all the same.
+// another process holds open is opened all the same. Without O_NONBLOCK the
+// open of a named pipe would wait for a writer for ever.
 int OpenForReading(const char* path) {
   if (path == nullptr || path[0] == '\0') return -1;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -31,19 +33,28 @@ int OpenForReading(const char* path) {
   return fd;
 }
 
-bool ReadWholeFile(int fd, std::vector<std::uint8_t>& data) {
+struct FileData {
+  std::unique_ptr<std::uint8_t[], FreeDeleter> bytes;
+  std::size_t size = 0;
+};
+
+// The whole file; false when it is empty, too large or cannot be read.
+bool ReadWholeFile(int fd, FileData& data) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxReaderFileBytes) {
     return false;
   }
-  data.resize(static_cast<std::size_t>(info.st_size));
+  const auto size = static_cast<std::size_t>(info.st_size);
+  data.bytes.reset(static_cast<std::uint8_t*>(std::malloc(size)));
+  if (data.bytes == nullptr) return false;
   std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = pread(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+  while (done < size) {
+    const ssize_t n = pread(fd, data.bytes.get() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  data.resize(done);  // a file that shrank while being read is what was read
+  data.size = done;  // a file that shrank while being read is what was read
   return done > 0;
 }
 
@@ -94,10 +105,10 @@ ImageHandle LoadImageFile(std::int32_t number, const char* path) {
   const ssize_t got = pread(fd, start, sizeof start, 0);
 
   std::unique_ptr<Bitmap> image;
-  std::vector<std::uint8_t> data;
+  FileData data;
   if (got >= 2 && start[0] == 'B' && start[1] == 'M') {
     // A "BM" file is a bitmap or nothing: never offered to the others.
-    if (ReadWholeFile(fd, data)) image = ReadBitmapFile(data.data(), data.size());
+    if (ReadWholeFile(fd, data)) image = ReadBitmapFile(data.bytes.get(), data.size);
     close(fd);
     return image != nullptr ? StoreImage(number, std::move(image)) : nullptr;
   }
@@ -105,7 +116,7 @@ ImageHandle LoadImageFile(std::int32_t number, const char* path) {
   // icon attempt.
   const bool icon_like = got == 6 && start[0] == 0 && start[1] == 0 && start[2] == 1 &&
                          start[3] == 0 && (start[4] != 0 || start[5] != 0);
-  if (icon_like && ReadWholeFile(fd, data)) image = ReadIconFile(data.data(), data.size());
+  if (icon_like && ReadWholeFile(fd, data)) image = ReadIconFile(data.bytes.get(), data.size);
   close(fd);
   // An icon's colour bitmap, built by the icon reader, is 32 bits deep.
   if (image == nullptr) image = DecodeWithList(path);

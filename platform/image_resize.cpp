@@ -10,6 +10,8 @@ namespace mirelight::platform {
 
 namespace {
 
+using PixelBuffer = std::unique_ptr<Pixel, void (*)(Pixel*)>;
+
 // Mitchell-Netravali cubic with B = C = 1/3.
 double MitchellWeight(double x) {
   constexpr double B = 1.0 / 3.0;
@@ -119,17 +121,18 @@ bool ResampleMitchell(const Pixel* source, std::int32_t source_width, std::int32
   const std::size_t dw = static_cast<std::size_t>(width);
 
   // Rows: source_width -> width, for every source row.
-  std::vector<Pixel> across;
+  PixelBuffer across(nullptr, FreePixelBuffer);
   const Pixel* rows = source;
   if (width != source_width) {
-    across.resize(dw * static_cast<std::size_t>(source_height));
+    across.reset(AllocatePixelBuffer(PixelBufferBytes(width, source_height)));
+    if (across == nullptr) return false;
     const std::vector<Taps> taps = MitchellTaps(source_width, width);
     for (std::int32_t y = 0; y < source_height; ++y) {
       const Pixel* in = source + static_cast<std::size_t>(y) * sw;
-      Pixel* out = across.data() + static_cast<std::size_t>(y) * dw;
+      Pixel* out = across.get() + static_cast<std::size_t>(y) * dw;
       for (std::int32_t x = 0; x < width; ++x) out[x] = FilterWord(taps[x], in, 1);
     }
-    rows = across.data();
+    rows = across.get();
   }
 
   // Columns: source_height -> height.
@@ -154,44 +157,38 @@ bool ResampleAverage(const Pixel* source, std::int32_t source_width, std::int32_
   const std::size_t dw = static_cast<std::size_t>(width);
   const std::vector<Span> across = AreaSpans(source_width, width);
   const std::vector<Span> down = AreaSpans(source_height, height);
-
-  // Horizontal sums per channel, each weighted by overlap (total source_width).
-  std::vector<std::uint32_t> sums(dw * static_cast<std::size_t>(source_height) * 3);
-  for (std::int32_t y = 0; y < source_height; ++y) {
-    const Pixel* in = source + static_cast<std::size_t>(y) * sw;
-    std::uint32_t* out = sums.data() + static_cast<std::size_t>(y) * dw * 3;
-    for (std::int32_t x = 0; x < width; ++x) {
-      const Span& s = across[static_cast<std::size_t>(x)];
-      std::uint64_t r = 0, g = 0, b = 0;
-      for (std::size_t k = 0; k < s.overlaps.size(); ++k) {
-        Pixel p = in[static_cast<std::size_t>(s.first) + k];
-        std::uint64_t w = static_cast<std::uint64_t>(s.overlaps[k]);
-        r += w * (p >> 16 & 0xFF);
-        g += w * (p >> 8 & 0xFF);
-        b += w * (p & 0xFF);
-      }
-      out[3 * x] = static_cast<std::uint32_t>(r);  // at most 255 * 32767
-      out[3 * x + 1] = static_cast<std::uint32_t>(g);
-      out[3 * x + 2] = static_cast<std::uint32_t>(b);
-    }
-  }
-
   const std::uint64_t total = std::uint64_t{static_cast<std::uint32_t>(source_width)} *
                               static_cast<std::uint32_t>(source_height);
+
+  // One destination row at a time: the overlap-weighted sums of the source
+  // rows it covers (at most 255 * 32767 * 32767 per channel).
+  std::vector<std::uint64_t> sums(dw * 3);
   for (std::int32_t y = 0; y < height; ++y) {
-    const Span& s = down[static_cast<std::size_t>(y)];
+    std::fill(sums.begin(), sums.end(), 0);
+    const Span& rows = down[static_cast<std::size_t>(y)];
+    for (std::size_t k = 0; k < rows.overlaps.size(); ++k) {
+      const Pixel* in = source + (static_cast<std::size_t>(rows.first) + k) * sw;
+      const std::uint64_t wy = static_cast<std::uint64_t>(rows.overlaps[k]);
+      for (std::int32_t x = 0; x < width; ++x) {
+        const Span& s = across[static_cast<std::size_t>(x)];
+        std::uint64_t r = 0, g = 0, b = 0;
+        for (std::size_t i = 0; i < s.overlaps.size(); ++i) {
+          const Pixel p = in[static_cast<std::size_t>(s.first) + i];
+          const std::uint64_t wx = static_cast<std::uint64_t>(s.overlaps[i]);
+          r += wx * (p >> 16 & 0xFF);
+          g += wx * (p >> 8 & 0xFF);
+          b += wx * (p & 0xFF);
+        }
+        sums[3 * x] += wy * r;
+        sums[3 * x + 1] += wy * g;
+        sums[3 * x + 2] += wy * b;
+      }
+    }
     Pixel* out = destination + static_cast<std::size_t>(y) * dw;
     for (std::int32_t x = 0; x < width; ++x) {
-      std::uint64_t channel[3] = {0, 0, 0};
-      for (std::size_t k = 0; k < s.overlaps.size(); ++k) {
-        const std::uint32_t* in =
-            sums.data() + ((static_cast<std::size_t>(s.first) + k) * dw + x) * 3;
-        std::uint64_t w = static_cast<std::uint64_t>(s.overlaps[k]);
-        for (int c = 0; c < 3; ++c) channel[c] += w * in[c];
-      }
       Pixel word = 0;
       for (int c = 0; c < 3; ++c) {
-        std::uint64_t level = (2 * channel[c] + total) / (2 * total);  // half up
+        const std::uint64_t level = (2 * sums[3 * x + c] + total) / (2 * total);  // half up
         word |= static_cast<Pixel>(level) << (16 - 8 * c);
       }
       out[x] = word;
@@ -213,13 +210,14 @@ bool ResizeImage(std::int32_t number, std::int32_t width, std::int32_t height) {
   std::memcpy(resized->palette, old.palette, sizeof old.palette);
   resized->palette_size = old.palette_size;
 
-  auto source = std::unique_ptr<Pixel, void (*)(Pixel*)>(
-      AllocatePixelBuffer(PixelBufferBytes(old.width, old.height)), FreePixelBuffer);
-  auto result = std::unique_ptr<Pixel, void (*)(Pixel*)>(
-      AllocatePixelBuffer(PixelBufferBytes(width, height)), FreePixelBuffer);
+  PixelBuffer source(AllocatePixelBuffer(PixelBufferBytes(old.width, old.height)), FreePixelBuffer);
+  PixelBuffer result(AllocatePixelBuffer(PixelBufferBytes(width, height)), FreePixelBuffer);
   if (source == nullptr || result == nullptr) return false;
 
-  if (old.bits_per_pixel == 32) {
+  bool done;
+  const bool byte_channels =
+      old.red_mask == 0xFF0000 && old.green_mask == 0xFF00 && old.blue_mask == 0xFF;
+  if (old.bits_per_pixel == 32 && byte_channels) {
     // Every byte of the word, the top one included, is filtered.
     for (std::int32_t y = 0; y < old.height; ++y) {
       std::int32_t row = old.bottom_up ? old.height - 1 - y : y;
@@ -227,7 +225,7 @@ bool ResizeImage(std::int32_t number, std::int32_t width, std::int32_t height) {
                   old.bits.get() + std::int64_t{row} * old.stride,
                   static_cast<std::size_t>(old.width) * 4);
     }
-    ResampleMitchell(source.get(), old.width, old.height, result.get(), width, height);
+    done = ResampleMitchell(source.get(), old.width, old.height, result.get(), width, height);
     for (std::int32_t y = 0; y < height; ++y) {
       std::int32_t row = height - 1 - y;  // NewBitmap is bottom-up
       std::memcpy(resized->bits.get() + std::int64_t{row} * resized->stride,
@@ -235,10 +233,13 @@ bool ResizeImage(std::int32_t number, std::int32_t width, std::int32_t height) {
     }
   } else {
     ReadBitmapPixels(old, source.get(), std::int64_t{old.width} * old.height);
-    ResampleAverage(source.get(), old.width, old.height, result.get(), width, height);
+    done = old.bits_per_pixel == 32
+               ? ResampleMitchell(source.get(), old.width, old.height, result.get(), width, height)
+               : ResampleAverage(source.get(), old.width, old.height, result.get(), width, height);
     WriteBitmapPixels(result.get(), std::int64_t{width} * height, *resized);
   }
 
+  if (!done) return false;
   const std::int32_t depth = ImageDepth(number);
   return StoreImage(number, std::move(resized), depth) != nullptr;
 }

@@ -3,6 +3,7 @@
 // and on a table of hostile inputs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -141,6 +142,12 @@ TEST_F(LoaderTest, LoadingFreesWhatTheNumberHeld) {
   ASSERT_NE(CreateImage(0, 5, 5), nullptr);
   EXPECT_EQ(LoadImageFile(0, ::testing::TempDir().c_str()), nullptr);  // a directory
   EXPECT_FALSE(ImageExists(0));
+  // A named pipe is no file: refused at once instead of waiting for a writer.
+  const std::string fifo = ::testing::TempDir() + "mirelight_fifo";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(LoadImageFile(0, fifo.c_str()), nullptr);
+  unlink(fifo.c_str());
   EXPECT_EQ(LoadImageFile(0, ""), nullptr);
   EXPECT_EQ(LoadImageFile(0, nullptr), nullptr);
   // Any number of the store can be loaded, not only the source image.
