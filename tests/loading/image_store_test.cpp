@@ -65,10 +65,11 @@ TEST_F(ImageStoreTest, SizeLimitsAreThoseOfTheStoreAndThePixelBuffer) {
   EXPECT_EQ(BitmapStride(33, 1), 8);
   EXPECT_EQ(BitmapStride(32767, 32), 131068);
   EXPECT_EQ(BitmapStride(0, 24), 0);
-  // A large blank image is affordable: its zero pages are never touched.
-  ASSERT_NE(CreateImage(0, 32767, 16384, 32), nullptr);
+  // The largest sides themselves are held and reported in full.
+  ASSERT_NE(CreateImage(0, 32767, 2, 32), nullptr);
   EXPECT_EQ(ImageWidth(0), 32767);
-  EXPECT_EQ(ImageHeight(0), 16384);
+  ASSERT_NE(CreateImage(0, 2, 32767, 8), nullptr);
+  EXPECT_EQ(ImageHeight(0), 32767);
 }
 
 TEST_F(ImageStoreTest, StoreTakesABitmapAndCanRecordAnotherDepth) {
