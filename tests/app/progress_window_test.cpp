@@ -113,21 +113,24 @@ TEST(ProgressWindow, LongSearchShowsItAfterOneSecondAndIgnoresCloseRequests) {
 }
 
 TEST(ProgressWindow, SecondPassStillShowsItForALongSearch) {
-  // A search of well over a second, started with ProgressPercent at 100 as the
-  // previous pass leaves it.
-  constexpr int kWidth = 1024, kHeight = 6000;
-  const auto source = testing::MakeStereogram(kWidth, kHeight, 100, {400, 100, 600, 300}, 6, 9);
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the image of a search over a second is too large for a sanitizer build";
+#endif
+  // A search of over a second (the search is fast: this takes a wide image),
+  // started with ProgressPercent at 100 as the previous pass leaves it.
+  constexpr int kWidth = 16384, kHeight = 2500;
+  const auto source = testing::MakeStereogram(kWidth, kHeight, 3000, {4000, 100, 6000, 300}, 6, 9);
   ASSERT_NE(platform::CreateImage(0, kWidth, kHeight, 24), nullptr);
   platform::SetImagePixels(source.data(), 0);
   ProgramValues().ProgressPercent = 100;
   const auto start = Clock::now();
   const Sighting seen = Watch([] { RunStage(AnalysisStage, 0); });
   const auto took = Clock::now() - start;
-  if (took < 1500ms) GTEST_SKIP() << "search too fast to show the window on this machine";
-  EXPECT_TRUE(seen.visible);
-  EXPECT_FALSE(WindowExists(kWindow));
-  EXPECT_EQ(ProgramValues().DetectedPeriod, 100);
   platform::FreeAllImages();
+  EXPECT_EQ(ProgramValues().DetectedPeriod, 3000);
+  EXPECT_FALSE(WindowExists(kWindow));
+  if (took < 1300ms) GTEST_SKIP() << "the search ended within a second on this machine";
+  EXPECT_TRUE(seen.visible);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/shared_values.h"
 #include "platform/image_store.h"
+#include "platform/threads.h"
 #include "tests/support/stereogram.h"
 
 namespace mirelight {
@@ -32,6 +33,13 @@ void PutImage(std::int32_t number, int width, int height, int depth,
   ASSERT_NE(CreateImage(number, width, height, depth), nullptr);
   platform::SetImagePixels(pixels.data(), number);
 }
+
+// Releases the stage threads' handles, as the program's shutdown does.
+class ReleaseThreadsAtEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { platform::ReleaseAllThreads(); }
+};
+const auto* const release_at_end = ::testing::AddGlobalTestEnvironment(new ReleaseThreadsAtEnd);
 
 class StagesTest : public ::testing::Test {
  protected:

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/desktop.h"
+#include "platform/threads.h"
 
 namespace {
 
 class DesktopEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { ASSERT_TRUE(mirelight::platform::StartDesktop()) << "no display"; }
-  void TearDown() override { mirelight::platform::StopDesktop(); }
+  // As the program's shutdown: windows and the UI thread, then thread handles.
+  void TearDown() override {
+    mirelight::platform::StopDesktop();
+    mirelight::platform::ReleaseAllThreads();
+  }
 };
 
 }  // namespace

@@ -11,6 +11,13 @@
 namespace mirelight::platform {
 namespace {
 
+// Releases what the tests leave in the table, as the program's shutdown does.
+class ReleaseThreadsAtEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { ReleaseAllThreads(); }
+};
+const auto* const release_at_end = ::testing::AddGlobalTestEnvironment(new ReleaseThreadsAtEnd);
+
 std::atomic<int> runs{0};
 std::atomic<int> release_gate{0};
 
