@@ -29,14 +29,21 @@ constexpr std::int32_t kWindow = 3;
 struct Sighting {
   bool existed = false;
   bool visible = false;
+  Clock::duration existed_for{};  // from the first to the last sighting
 };
 template <typename Run>
 Sighting Watch(Run run) {
   std::atomic<bool> done{false};
   Sighting seen;
   std::thread watcher([&] {
+    Clock::time_point first{};
     while (!done) {
-      if (WindowExists(kWindow)) seen.existed = true;
+      if (WindowExists(kWindow)) {
+        const auto now = Clock::now();
+        if (!seen.existed) first = now;
+        seen.existed = true;
+        seen.existed_for = now - first;
+      }
       if (WindowIsVisible(kWindow)) seen.visible = true;
       std::this_thread::sleep_for(1ms);
     }
@@ -123,13 +130,14 @@ TEST(ProgressWindow, SecondPassStillShowsItForALongSearch) {
   ASSERT_NE(platform::CreateImage(0, kWidth, kHeight, 24), nullptr);
   platform::SetImagePixels(source.data(), 0);
   ProgramValues().ProgressPercent = 100;
-  const auto start = Clock::now();
   const Sighting seen = Watch([] { RunStage(AnalysisStage, 0); });
-  const auto took = Clock::now() - start;
   platform::FreeAllImages();
   EXPECT_EQ(ProgramValues().DetectedPeriod, 3000);
   EXPECT_FALSE(WindowExists(kWindow));
-  if (took < 1300ms) GTEST_SKIP() << "the search ended within a second on this machine";
+  // The window exists from the progress thread's start to the search's last
+  // shift; a machine that gets there within about a second cannot show it.
+  ASSERT_TRUE(seen.existed);
+  if (seen.existed_for < 1100ms) GTEST_SKIP() << "the search ended within a second on this machine";
   EXPECT_TRUE(seen.visible);
 }
 
