@@ -22,7 +22,7 @@
 namespace mirelight::platform {
 
 // Starts the layer once per process: keeps the toolkit's settings in memory
-// and turns off its recent-files list (so nothing is written to disk), opens
+// and turns off its recent-files list, opens
 // the display and reads the primary display's size. Returns false when no
 // display can be opened; true again on a later call while it runs. Call it
 // from the main thread before any other thread exists.

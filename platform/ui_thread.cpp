@@ -80,8 +80,7 @@ void UiThreadMain() {
   const bool ok = gtk_init_check(nullptr, nullptr);
   if (ok) {
     // Nothing may be written to disk: no recent-files list.
-    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE,
-                 "gtk-recent-files-max-age", 0, nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     ReadPrimaryDisplay();
     main_loop = g_main_loop_new(nullptr, FALSE);
   }
