@@ -21,11 +21,11 @@
 
 namespace mirelight::platform {
 
-// Starts the layer once per process: keeps the toolkit's settings in memory
-// and turns off its recent-files list, opens
-// the display and reads the primary display's size. Returns false when no
-// display can be opened; true again on a later call while it runs. Call it
-// from the main thread before any other thread exists.
+// Starts the layer once per process: keeps the toolkit's settings in memory,
+// turns off its recent-files list, opens the display and reads the primary
+// display's size. Returns false when no display can be opened; true again on
+// a later call while it runs. Call it from the main thread before any other
+// thread exists. StopDesktop must not be called while a dialog is open.
 bool StartDesktop();
 
 // Closes every window and ends the UI thread. The layer cannot be started
