@@ -54,6 +54,17 @@ void ShowLocationEntry() {
   g_settings_schema_unref(schema);
 }
 
+// Opens the location entry of the chooser widget inside `widget`, the way
+// Ctrl+L does: the setting above is not honoured when the chooser starts in
+// a folder of its own choosing.
+void OpenLocationEntry(GtkWidget* widget, gpointer) {
+  if (GTK_IS_FILE_CHOOSER_WIDGET(widget)) {
+    g_signal_emit_by_name(widget, "location-popup", "");
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), OpenLocationEntry, nullptr);
+  }
+}
+
 }  // namespace
 
 }  // namespace mirelight::platform::desktop
@@ -83,6 +94,7 @@ std::string ChooseFileToOpen(const char* title) {
     auto* answer = new DialogAnswer{&path, std::move(done)};
     g_signal_connect(dialog, "response", G_CALLBACK(OnFileDialogResponse), answer);
     gtk_widget_show(dialog);
+    OpenLocationEntry(dialog, nullptr);
   });
   return path;
 }

@@ -148,12 +148,11 @@ def button(root, label):
 
 def press(root, label):
     node = button(root, label)
-    action = node.get_action_iface()
-    for i in range(action.get_n_actions()):
-        if action.get_action_name(i) in ("click", "press", "activate"):
-            action.do_action(i)
+    for i in range(Atspi.Action.get_n_actions(node)):
+        if Atspi.Action.get_action_name(node, i) in ("click", "press", "activate"):
+            Atspi.Action.do_action(node, i)
             return
-    action.do_action(0)
+    Atspi.Action.do_action(node, 0)
 
 
 def location_entry(chooser):
@@ -171,6 +170,5 @@ def location_entry(chooser):
 
 
 def set_text(node, text):
-    editable = node.get_editable_text_iface()
-    editable.set_text_contents(text)
-    wait_for("entry text", lambda: node.get_text_iface().get_text(0, -1) == text, timeout=5)
+    Atspi.EditableText.set_text_contents(node, text)
+    wait_for("entry text", lambda: Atspi.Text.get_text(node, 0, -1) == text, timeout=5)

@@ -121,7 +121,8 @@ class Session(unittest.TestCase):
         box, shown_kind, shown_text = self.app.message_box()
         self.assertEqual(shown_text, text)
         self.assertEqual(shown_kind, kind)
-        self.assertEqual(ui._name(box), "Mirelight")
+        # The toolkit names an alert after its kind; the title is on the X window.
+        self.assertTrue(x_window_ids("Mirelight"), "no window titled Mirelight")
         ui.press(box, "OK")
         ui.wait_for("message box to close", lambda: not any(
             ui._role(w) == "alert" for w in self.app.windows()))
@@ -229,7 +230,8 @@ class TestViewer(Session):
         self.expect_exit(0)
 
     def test_a_long_search_shows_the_progress_window(self):
-        width, height, period = 16000, 3000, 1500
+        # About 2e11 pixel pairs: several seconds even for a fast search.
+        width, height, period = 20000, 6000, 1500
         image = Image.new("RGB", (width, height))
         tile = stereograms.make_stereogram(period, 64, period, (0, 0, 0, 0), 0, seed=5)
         for y in range(0, height, 64):
@@ -247,8 +249,8 @@ class TestViewer(Session):
         labels = [ui._name(n) for n in ui.find_all(window, lambda n: ui._role(n) == "label")]
         self.assertIn("Analyzing image...", labels)
         self.close_window(wid)  # a close request changes nothing
-        time.sleep(0.3)
-        self.assertTrue(x_window_ids("Mirelight") or x_window_ids(VIEWER_TITLE))
+        time.sleep(0.5)
+        self.assertEqual(x_window_ids("Mirelight"), [wid])
         viewer = ui.wait_for("viewer", lambda: x_window_ids(VIEWER_TITLE), timeout=120)[0]
         self.expect_box("information", REDUCED_TEXT)
         self.close_window(viewer)
