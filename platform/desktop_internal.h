@@ -48,6 +48,14 @@ const DisplayInfo& PrimaryDisplay();  // fixed once StartDesktop returned true
 std::int32_t ToUnits(std::int32_t pixels);
 std::int32_t SizeToUnits(std::int32_t pixels);
 
+// --- Account folders (account_folders.cpp) ---
+
+// Called by StartDesktop before the toolkit starts and by StopDesktop after
+// it ended: folders of the account that the toolkit created empty while the
+// layer ran are removed again, so the program leaves nothing behind.
+void NoteMissingAccountFolders();
+void RemoveNewEmptyAccountFolders();
+
 // --- Windows (windows.cpp), UI thread only ---
 
 struct WindowRecord {

@@ -76,11 +76,22 @@ void ReadPrimaryDisplay() {
   display.dpi_x = display.dpi_y = static_cast<std::int32_t>(std::lround(dpi));
 }
 
+// The recent-files list saves itself, as an empty file when recent files
+// are off, whenever the file chooser reports a chosen file. Its "changed"
+// class handler is the only writer; an empty one keeps the list in memory.
+void KeepRecentFilesInMemory() {
+  auto* recent_class =
+      static_cast<GtkRecentManagerClass*>(g_type_class_ref(GTK_TYPE_RECENT_MANAGER));
+  recent_class->changed = [](GtkRecentManager*) {};
+  // The class stays referenced for the life of the process.
+}
+
 void UiThreadMain() {
   const bool ok = gtk_init_check(nullptr, nullptr);
   if (ok) {
     // Nothing may be written to disk: no recent-files list.
     g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+    KeepRecentFilesInMemory();
     ReadPrimaryDisplay();
     main_loop = g_main_loop_new(nullptr, FALSE);
   }
@@ -166,6 +177,7 @@ bool StartDesktop() {
   // Settings stay in memory; set before the toolkit reads the environment,
   // while no other thread of the program runs yet.
   setenv("GSETTINGS_BACKEND", "memory", 1);
+  NoteMissingAccountFolders();
   state = LayerState::kStarting;
   ui_thread = std::thread(UiThreadMain);
   ui_thread_id = ui_thread.get_id();
@@ -195,6 +207,7 @@ void StopDesktop() {
     g_main_loop_quit(main_loop);
   });
   ui_thread.join();
+  RemoveNewEmptyAccountFolders();
 }
 
 }  // namespace mirelight::platform

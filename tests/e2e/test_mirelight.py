@@ -88,9 +88,16 @@ class Session(unittest.TestCase):
         self.shots = os.path.join(self.work, "shots")  # the test's own files
         for d in (self.pictures, self.cwd, self.shots):
             os.mkdir(d)
-        self.home_before = tree_listing(os.environ["HOME"])
+        # The program gets an account of its own, so that whatever appears in
+        # it was written by the program and not by the window manager.
+        # Only HOME exists, as for a brand-new account.
+        self.account_root = os.path.join(self.work, "account")
+        self.account = {}
+        for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            self.account[var] = os.path.join(self.account_root, var.lower())
+        os.makedirs(self.account["HOME"])
         self.pictures_made = set()
-        self.process = subprocess.Popen([PROGRAM], cwd=self.cwd,
+        self.process = subprocess.Popen([PROGRAM], cwd=self.cwd, env={**os.environ, **self.account},
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.app = ui.App(self.process.pid)
 
@@ -103,6 +110,10 @@ class Session(unittest.TestCase):
         if output.strip():
             print("\n[program output]\n" + output, file=sys.stderr)
         shutil.rmtree(self.work, ignore_errors=True)
+
+    def account_listing(self):
+        """Everything in the program's account besides its empty HOME."""
+        return tree_listing(self.account_root) - {"home"}
 
     # --- steps a person takes ---------------------------------------------
 
@@ -129,8 +140,8 @@ class Session(unittest.TestCase):
 
     def expect_exit(self, code=0):
         self.assertEqual(self.process.wait(timeout=20), code)
-        self.assertEqual(tree_listing(os.environ["HOME"]), self.home_before,
-                         "the program wrote into HOME")
+        self.assertEqual(self.account_listing(), set(),
+                         "the program wrote into the account's folders")
         self.assertEqual(tree_listing(self.cwd), set(), "the program wrote into its directory")
         self.assertEqual(tree_listing(self.pictures), self.pictures_made,
                          "the program wrote beside the pictures")
