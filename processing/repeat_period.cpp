@@ -8,7 +8,8 @@ namespace mirelight {
 namespace {
 
 // Shifts summed in one sweep over the image; their progress values are
-// published, in order, when the sweep begins. A multiple of every kernel's
+// published, in order, as the sweep passes over the image, so that the value
+// read at any moment says how far the search has come. A multiple of every kernel's
 // batch, and wide enough that the image streams in from memory rarely: each
 // sweep reads every scanned row once more.
 constexpr std::int32_t kShiftsPerSweep = 16 * sad::kWidestBatch;
@@ -46,7 +47,6 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
       // Below 4 pixels the range is the single shift 0 and the formula would
       // divide by zero; publishing 100 keeps the progress window's end test.
       percents[k] = highest > lowest ? ((shift - lowest) * 100) / (highest - lowest) : 100;
-      shared.ProgressPercent.store(percents[k], std::memory_order_relaxed);
       sums[k] = 0;
     }
 
@@ -54,7 +54,16 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
     // rows the previous sweep left in cache. The sums are exact in any order.
     const std::int32_t blocks = (scanned_rows + rows_per_block - 1) / rows_per_block;
     const bool upwards = ((first - lowest) / kShiftsPerSweep) % 2 == 1;
+    std::int32_t published = 0;
     for (std::int32_t i = 0; i < blocks; ++i) {
+      // Before block i, the shifts of the first (i + 1) / blocks of the
+      // sweep have begun; the last shift's value (100 in the last sweep) is
+      // published before the last block is summed.
+      const std::int32_t begun =
+          static_cast<std::int32_t>(((std::int64_t{i} + 1) * count + blocks - 1) / blocks);
+      for (; published < begun; ++published) {
+        shared.ProgressPercent.store(percents[published], std::memory_order_relaxed);
+      }
       const std::int32_t row = (upwards ? blocks - 1 - i : i) * rows_per_block;
       const std::int32_t rows = std::min(rows_per_block, scanned_rows - row);
       kernel(source.pixels + row * stride, width, stride, rows, first, count, sums);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "processing/processing.h"
@@ -256,6 +259,38 @@ TEST(FindRepeatPeriod, SumsOfLargeImagesDoNotWrap) {
   SearchResult r = Search(pixels, width, height);
   EXPECT_GT(r.shifts.front().sum, std::int64_t{1} << 31);
   EXPECT_EQ(r.period, period);
+}
+
+}  // namespace
+}  // namespace mirelight
+
+namespace mirelight {
+namespace {
+
+TEST(FindRepeatPeriod, ProgressFollowsTheWorkAsItIsDone) {
+  // A narrow, tall image: every shift fits in one pass over the rows, which
+  // takes a while. A reader polling ProgressPercent (as the progress window
+  // does) must see values between 0 and 100 while the search runs, not 100
+  // from the start.
+  const int width = 1024, height = 32000;
+  std::vector<Pixel> pixels = testing::MakeStereogram(width, height, 100, {0, 0, 0, 0}, 0, 8);
+  ImageDescriptor source{pixels.data(), width, height, 24};
+  SharedValues shared;
+  shared.ProgressPercent = -1;
+  std::atomic<bool> done{false};
+  std::set<std::int32_t> seen;
+  std::thread reader([&] {
+    while (!done.load()) seen.insert(shared.ProgressPercent.load());
+  });
+  FindRepeatPeriod(source, shared);
+  done = true;
+  reader.join();
+  std::set<std::int32_t> between;
+  for (std::int32_t v : seen) {
+    if (v > 0 && v < 100) between.insert(v);
+  }
+  EXPECT_GE(between.size(), 3u);
+  EXPECT_EQ(shared.ProgressPercent, 100);
 }
 
 }  // namespace
