@@ -6,16 +6,23 @@ import random
 from PIL import Image, ImageChops
 
 
-def make_stereogram(width, height, period, patch, depth, seed=1):
+def rectangle(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x < x1 and y0 <= y < y1
+
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 < r * r
+
+
+def make_stereogram(width, height, period, shape, depth, seed=1):
     """A width x height RGB random-dot stereogram repeating every `period`
-    pixels, every `period - depth` inside patch = (x0, y0, x1, y1)."""
+    pixels, every `period - depth` where shape(x, y) holds (the hidden shape)."""
     rng = random.Random(seed)
-    x0, y0, x1, y1 = patch
     rows = []
     for y in range(height):
         row = []
         for x in range(width):
-            sep = period - depth if (x0 <= x < x1 and y0 <= y < y1) else period
+            sep = period - depth if shape(x, y) else period
             if x < sep:
                 row.append((rng.randrange(256), rng.randrange(256), rng.randrange(256)))
             else:

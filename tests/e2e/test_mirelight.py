@@ -155,10 +155,10 @@ class Session(unittest.TestCase):
         """A real close request, as the close box sends it."""
         subprocess.run(["wmctrl", "-i", "-c", hex(wid)], check=True)
 
-    def write_stereogram(self, name, width, height, period, depth=6, seed=3):
-        image = stereograms.make_stereogram(
-            width, height, period, (width // 3, height // 4, width * 2 // 3, height * 3 // 4),
-            depth, seed)
+    def write_stereogram(self, name, width, height, period, depth=6, seed=3, shape=None):
+        if shape is None:
+            shape = stereograms.rectangle(width // 3, height // 4, width * 2 // 3, height * 3 // 4)
+        image = stereograms.make_stereogram(width, height, period, shape, depth, seed)
         path = os.path.join(self.pictures, name)
         image.save(path)
         self.pictures_made.add(name)
@@ -212,7 +212,8 @@ class TestDialog(Session):
 class TestViewer(Session):
     def test_reveals_a_stereogram_at_one_pixel_per_pixel(self):
         width, height, period = 600, 300, 80
-        path, image = self.write_stereogram("small.png", width, height, period)
+        path, image = self.write_stereogram("small.png", width, height, period,
+                                            shape=stereograms.disc(300, 150, 90))
         self.choose(path)
         wid = self.check_viewer(width - period, height)
         expected = stereograms.revealed(image, period)
@@ -244,7 +245,7 @@ class TestViewer(Session):
         # About 2e11 pixel pairs: several seconds even for a fast search.
         width, height, period = 20000, 6000, 1500
         image = Image.new("RGB", (width, height))
-        tile = stereograms.make_stereogram(period, 64, period, (0, 0, 0, 0), 0, seed=5)
+        tile = stereograms.make_stereogram(period, 64, period, lambda x, y: False, 0, seed=5)
         for y in range(0, height, 64):
             for x in range(0, width, period):
                 image.paste(tile, (x, y))
