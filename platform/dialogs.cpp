@@ -65,6 +65,14 @@ void OpenLocationEntry(GtkWidget* widget, gpointer) {
   }
 }
 
+// One Escape cancels the dialog, even while the location entry, which would
+// otherwise take the first Escape to close itself, has the focus.
+gboolean OnFileDialogKey(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  return TRUE;
+}
+
 }  // namespace
 
 }  // namespace mirelight::platform::desktop
@@ -93,6 +101,7 @@ std::string ChooseFileToOpen(const char* title) {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     auto* answer = new DialogAnswer{&path, std::move(done)};
     g_signal_connect(dialog, "response", G_CALLBACK(OnFileDialogResponse), answer);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnFileDialogKey), nullptr);
     gtk_widget_show(dialog);
     OpenLocationEntry(dialog, nullptr);
   });
