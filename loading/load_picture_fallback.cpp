@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include "loading/picture_fallback.h"
 #include "platform/display.h"
 #include "platform/picture.h"
+#include "platform/regular_file.h"
 
 namespace mirelight {
 namespace {
@@ -37,11 +37,10 @@ std::int32_t PixelsFromHimetric(std::int32_t himetric, std::int32_t dpi) {
 platform::ImageHandle LoadPictureFallbackAt(std::int32_t number, const char* path,
                                             std::int32_t x_dpi, std::int32_t y_dpi) {
   // The whole file, read into memory.
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(path);
   if (fd < 0) return nullptr;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-      info.st_size > kMaxPictureBytes) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxPictureBytes) {
     close(fd);
     return nullptr;
   }

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include "platform/decoders/decoder.h"
 #include "platform/image_readers.h"
 #include "platform/image_store.h"
+#include "platform/regular_file.h"
 
 namespace mirelight::platform {
 
@@ -17,21 +17,6 @@ namespace {
 // Our readers take the whole file; no bitmap or icon the store can hold is
 // this large.
 constexpr std::int64_t kMaxReaderFileBytes = std::int64_t{1} << 31;
-
-// Opens a regular file for reading. Linux has no share modes: a file that
-// another process holds open is opened all the same. Without O_NONBLOCK the
-// open of a named pipe would wait for a writer for ever.
-int OpenForReading(const char* path) {
-  if (path == nullptr || path[0] == '\0') return -1;
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 struct FileData {
   std::unique_ptr<std::uint8_t[], FreeDeleter> bytes;
@@ -99,7 +84,7 @@ std::unique_ptr<Bitmap> DecodeWithList(const char* path) {
 
 ImageHandle LoadImageFile(std::int32_t number, const char* path) {
   FreeImage(number);
-  int fd = OpenForReading(path);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return nullptr;
   std::uint8_t start[6] = {};
   const ssize_t got = pread(fd, start, sizeof start, 0);

@@ -1,12 +1,18 @@
 // FileExists and LoadSourceImage: the existence test and the two routes by
 // which a file becomes image 0.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "loading/loading.h"
+#include "loading/picture_fallback.h"
 #include "platform/decoders/decoder.h"
 #include "platform/image_store.h"
 
@@ -97,6 +103,35 @@ TEST_F(LoadSourceImageTest, UnusableNamesLeaveImageZeroEmpty) {
     LoadSourceImage(name.c_str());
     EXPECT_FALSE(platform::ImageExists(0));
   }
+}
+
+TEST_F(LoadSourceImageTest, NamedPipesAreRefusedWithoutWaitingForAWriter) {
+  // A named pipe passes FileExists like any other name; opening it for
+  // reading must not wait for a writer that never comes.
+  const std::string fifo = ::testing::TempDir() + "mirelight_source_fifo";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(FileExists(fifo.c_str()), 1);
+  const auto refused = [&](auto load) {
+    auto done = std::async(std::launch::async, load);
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return done.get();
+    // Stuck in the open: a writer releases it so the test can fail instead
+    // of hanging.
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    done.wait();
+    if (writer >= 0) close(writer);
+    return false;
+  };
+  EXPECT_TRUE(refused([&] {
+    if (platform::CreateImage(0, 2, 2) == nullptr) return false;
+    LoadSourceImage(fifo.c_str());
+    return !platform::ImageExists(0);
+  }));
+  EXPECT_TRUE(refused([&] {
+    if (platform::CreateImage(0, 2, 2) == nullptr) return false;
+    return LoadPictureFallbackAt(0, fifo.c_str(), 96, 96) == nullptr && platform::ImageExists(0);
+  }));
+  unlink(fifo.c_str());
 }
 
 }  // namespace
