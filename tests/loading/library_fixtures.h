@@ -1,6 +1,7 @@
 // Test helpers over the fixtures of tests/fixtures/make_library_fixtures.sh:
-// generated once into the tests' working directory, regenerated when the
-// script changes.
+// generated once into MIRELIGHT_GENERATED_FIXTURE_DIR (in the build tree,
+// whatever directory the tests start in), regenerated when the script
+// changes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,10 +23,10 @@ namespace mirelight::testing {
 inline std::string LibraryFixture(const std::string& name) {
   namespace fs = std::filesystem;
   static const fs::path dir = [] {
-    const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures";
+    const fs::path fixtures = MIRELIGHT_FIXTURE_DIR;
     const fs::path script = fixtures / "make_library_fixtures.sh";
     const fs::path program = fixtures / "library_fixtures.py";
-    const fs::path target = fs::current_path() / "library_fixtures";
+    const fs::path target = MIRELIGHT_GENERATED_FIXTURE_DIR;
     const fs::path stamp = target / ".complete";
     std::error_code ec;
     const auto fresh = [&] {
@@ -36,7 +37,8 @@ inline std::string LibraryFixture(const std::string& name) {
     if (fresh()) return target;
     // Tests may run in parallel: each makes its own copy, and a fresh copy
     // already in place is never replaced.
-    const fs::path scratch = fs::current_path() / ("library_fixtures." + std::to_string(getpid()));
+    fs::path scratch = target;
+    scratch += "." + std::to_string(getpid());
     fs::remove_all(scratch, ec);
     const std::string command = "sh '" + script.string() + "' '" + scratch.string() + "'";
     if (std::system(command.c_str()) != 0) return fs::path();
