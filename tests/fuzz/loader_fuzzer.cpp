@@ -1,0 +1,68 @@
+// libFuzzer target over everything a user's file goes through: the image
+// store's file loader (bitmap reader, icon reader, then the decoder list:
+// JPEG 2000, JPEG, PNG, TGA, TIFF) and the picture fallback, then the pixel
+// read and the smooth resize of what they made. The input is written to a
+// memory file and loaded by name, as a picked file is.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "loading/loading.h"
+#include "platform/decoders/decoder.h"
+#include "platform/image_store.h"
+
+namespace {
+
+using namespace mirelight;
+
+// Pixels are read back and resized only up to this many (16 MiB of pixel
+// words). Larger images, which the loaders may make up to the store's limit
+// of 2^31 bytes, are still decoded; reading them again would only repeat the
+// same conversion at a cost the fuzzer's memory limit does not allow.
+constexpr std::int64_t kMaxReadPixels = std::int64_t{4} << 20;
+
+void UseImage(std::int32_t number) {
+  if (!platform::ImageExists(number)) return;
+  const std::int32_t width = platform::ImageWidth(number);
+  const std::int32_t height = platform::ImageHeight(number);
+  const std::int64_t count = std::int64_t{width} * height;
+  if (count < 1 || count > kMaxReadPixels) return;
+  Pixel* pixels = AllocatePixelBuffer(count * 4);
+  if (pixels == nullptr) std::abort();
+  platform::GetImagePixels(number, pixels);
+  FreePixelBuffer(pixels);
+  // A reduction and an enlargement, each to a small size.
+  platform::ResizeImage(number, std::max(1, width / 3), std::max(1, height / 2));
+  platform::ResizeImage(number, std::min(width * 2, 64), std::min(height * 3, 64));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::RegisterBuiltinDecoders();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const int fd = memfd_create("mirelight-fuzz", MFD_CLOEXEC);
+  if (fd < 0) std::abort();
+  if (ftruncate(fd, 0) != 0 ||
+      (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))) {
+    std::abort();
+  }
+  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+  // Both routes, each on its own: the fallback also gets the files that the
+  // loader takes, as it does when the loader's reader refuses them.
+  platform::LoadImageFile(0, path.c_str());
+  UseImage(0);
+  platform::FreeAllImages();
+  LoadPictureFallback(0, path.c_str());
+  UseImage(0);
+  platform::FreeAllImages();
+  return 0;
+}
