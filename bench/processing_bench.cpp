@@ -4,7 +4,9 @@
 // picture. Ends with a short table of the ratios of this one run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -135,41 +137,91 @@ BENCHMARK(BM_StretchLevels)->Apply(Sizes);
 constexpr int kPassWidth = 4000, kPassHeight = 3000;
 constexpr int kViewWidth = 1152, kViewHeight = 864;
 
+// Processor time of the calling thread, for the steps of a pass.
+double ThreadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The steps of a pass, and the time spent in each over the timed passes.
+enum Step { kBuffers, kRead, kSearch, kDifference, kCreate, kWrite, kStretch, kResize, kSteps };
+constexpr const char* kStepNames[kSteps] = {"pixel buffers (allocate, free)",
+                                            "reads (GetImagePixels x3)",
+                                            "period search",
+                                            "difference image",
+                                            "create image 1",
+                                            "writes (SetImagePixels x2)",
+                                            "level stretch",
+                                            "resize to 1152x864"};
+double g_step_ms[kSteps];       // running totals of every pass
+double g_pass_step_ms[kSteps];  // per pass, over BM_Pass's timed passes
+
+// Charges the time since the last mark to a step.
+class StepClock {
+ public:
+  StepClock() : last_(ThreadMs()) {}
+  void Mark(Step step) {
+    const double now = ThreadMs();
+    g_step_ms[step] += now - last_;
+    last_ = now;
+  }
+
+ private:
+  double last_;
+};
+
 // What a pass does after loading, stage by stage, with the image store:
 // read the source and search, read it again and make the difference image,
 // free the source, stretch the revealed image, fit it to the view.
 void Pass() {
   using namespace platform;
+  StepClock clock;
   const std::int32_t width = ImageWidth(0), height = ImageHeight(0);
   SharedValues shared;
   Pixel* pixels = AllocatePixelBuffer(PixelBufferBytes(width, height));
+  clock.Mark(kBuffers);
   GetImagePixels(0, pixels);
+  clock.Mark(kRead);
   FindRepeatPeriod({pixels, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
                     static_cast<std::int8_t>(ImageDepth(0))},
                    shared);
+  clock.Mark(kSearch);
   FreePixelBuffer(pixels);
 
   const std::int32_t period = shared.DetectedPeriod;
   Pixel* source = AllocatePixelBuffer(PixelBufferBytes(width, height));
   Pixel* difference = AllocatePixelBuffer(PixelBufferBytes(width - period, height));
+  clock.Mark(kBuffers);
   GetImagePixels(0, source);
+  clock.Mark(kRead);
   const ImageDescriptor revealed = MakeDifferenceImage(
       {source, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
        static_cast<std::int8_t>(ImageDepth(0))},
       period, difference);
+  clock.Mark(kDifference);
   CreateImage(1, revealed.width, revealed.height, revealed.depth);
+  clock.Mark(kCreate);
   SetImagePixels(difference, 1);
+  clock.Mark(kWrite);
   FreePixelBuffer(difference);
   FreePixelBuffer(source);
   FreeImage(0);
 
   const std::int32_t count = ImageWidth(1) * ImageHeight(1);
   Pixel* levels = AllocatePixelBuffer(PixelBufferBytes(ImageWidth(1), ImageHeight(1)));
+  clock.Mark(kBuffers);
   GetImagePixels(1, levels);
-  if (StretchLevels(levels, count)) SetImagePixels(levels, 1);
+  clock.Mark(kRead);
+  const bool stretched = StretchLevels(levels, count);
+  clock.Mark(kStretch);
+  if (stretched) SetImagePixels(levels, 1);
+  clock.Mark(kWrite);
   FreePixelBuffer(levels);
+  clock.Mark(kBuffers);
 
   ResizeImage(1, kViewWidth, kViewHeight);
+  clock.Mark(kResize);
 }
 
 // The loaded source image, as the file loader would leave it.
@@ -178,13 +230,37 @@ void LoadSource(const std::vector<Pixel>& pixels) {
   platform::SetImagePixels(pixels.data(), 0);
 }
 
+// The first pass of an idle program: every buffer and bitmap is fresh memory.
+void BM_FirstPass(benchmark::State& state) {
+  std::vector<Pixel> pixels = Stereogram(kPassWidth, kPassHeight);
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::FreeAllImages();
+    ReleaseCachedPixelBuffers();
+    LoadSource(pixels);
+    state.ResumeTiming();
+    Pass();
+  }
+  platform::FreeAllImages();
+}
+
+// Later passes, as when the user opens the next picture: after one pass
+// untimed, the kept blocks of the pixel heap and of the image store serve
+// the stages. Its steps are the table's breakdown.
 void BM_Pass(benchmark::State& state) {
   std::vector<Pixel> pixels = Stereogram(kPassWidth, kPassHeight);
+  LoadSource(pixels);
+  Pass();
+  double before[kSteps];
+  std::copy(g_step_ms, g_step_ms + kSteps, before);
   for (auto _ : state) {
     state.PauseTiming();
     LoadSource(pixels);
     state.ResumeTiming();
     Pass();
+  }
+  for (int step = 0; step < kSteps; ++step) {
+    g_pass_step_ms[step] = (g_step_ms[step] - before[step]) / double(state.iterations());
   }
   platform::FreeAllImages();
 }
@@ -278,8 +354,24 @@ void BM_JpegDecode(benchmark::State& state) {
   state.SetLabel(std::to_string(file.size() / 1024) + " KiB");
 }
 
-// Several passes: from the second on, the pixel heap's kept blocks serve the
-// stages, as when the user opens the next picture.
+// The viewer's fit alone: a revealed image of 3500x3000 to 1152x864, 24-bit
+// (area average) and 32-bit (Mitchell filter).
+void BM_ResizeImage(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  const int width = kPassWidth - kPassWidth / 8;
+  std::vector<Pixel> pixels = Stereogram(width, kPassHeight);
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::CreateImage(1, width, kPassHeight, depth);
+    platform::SetImagePixels(pixels.data(), 1);
+    state.ResumeTiming();
+    platform::ResizeImage(1, kViewWidth, kViewHeight);
+  }
+  platform::FreeAllImages();
+}
+
+BENCHMARK(BM_ResizeImage)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPass)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -323,16 +415,25 @@ class TableReporter : public benchmark::ConsoleReporter {
                   results_["BM_FindRepeatPeriod"][args].ms, fast / 1e9,
                   scalar > 0 ? fast / scalar : 0.0, sad > 0 ? 100.0 * fast / sad : 0.0);
     }
+#ifdef MIRELIGHT_BENCH_PLATFORM
     if (results_.count("BM_Pass") && results_.count("BM_JpegDecode")) {
       const double pass = results_["BM_Pass"][""].ms, jpeg = results_["BM_JpegDecode"][""].ms;
-      std::printf("Whole pass on 4000x3000 (transfers, search, difference, stretch, resize to "
-                  "1152x864): %.1f ms\n",
-                  pass);
-      std::printf("libjpeg decode of the same picture (quality 90): %.1f ms; pass / decode = %.2f\n",
-                  jpeg, pass / jpeg);
+      const double first = results_["BM_FirstPass"][""].ms;
+      std::printf(
+          "Whole pass on 4000x3000 (transfers, search, difference, stretch, resize to "
+          "1152x864; processor time):\n");
+      std::printf("  libjpeg decode of the same picture (quality 90): %10.1f ms\n", jpeg);
+      std::printf("  later pass:  %6.1f ms   pass / decode = %.2f\n", pass, pass / jpeg);
+      std::printf("  first pass:  %6.1f ms   pass / decode = %.2f   (fresh memory)\n", first,
+                  first / jpeg);
+      std::printf("  steps of a later pass:\n");
+      for (int step = 0; step < kSteps; ++step) {
+        std::printf("    %-32s %8.1f ms\n", kStepNames[step], g_pass_step_ms[step]);
+      }
       std::printf("Peak memory of a pass beyond idle: %.2f 32-bit copies of the picture\n",
                   Counter("BM_PassPeakMemory", "", "copies"));
     }
+#endif
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/image_store.h"
+#include "platform/pixel_rows.h"
 
 namespace mirelight::platform {
 
@@ -28,80 +29,96 @@ double MitchellWeight(double x) {
   return 0.0;
 }
 
-// The taps of one destination position of a one-dimensional pass.
-struct Taps {
-  std::int32_t first = 0;
+// The taps of every destination position of a one-dimensional pass:
+// position i sums counts[i] source positions from firsts[i] on, with the next
+// counts[i] entries of `weights` (those of all positions follow one another).
+struct Filter {
+  std::vector<std::int32_t> firsts;
+  std::vector<std::int32_t> counts;
   std::vector<double> weights;
 };
 
-std::vector<Taps> MitchellTaps(std::int32_t source_length, std::int32_t length) {
+Filter MitchellFilter(std::int32_t source_length, std::int32_t length) {
   const double scale = static_cast<double>(length) / source_length;
   const double squeeze = std::min(scale, 1.0);  // stretches the filter when reducing
   const double radius = 2.0 / squeeze;
-  std::vector<Taps> taps(static_cast<std::size_t>(length));
+  Filter filter;
+  filter.firsts.resize(static_cast<std::size_t>(length));
+  filter.counts.resize(static_cast<std::size_t>(length));
+  std::vector<double> taps;
   for (std::int32_t i = 0; i < length; ++i) {
     const double centre = (i + 0.5) / scale - 0.5;
     std::int32_t first = static_cast<std::int32_t>(std::ceil(centre - radius));
     std::int32_t last = static_cast<std::int32_t>(std::floor(centre + radius));
     first = std::max(first, 0);
     last = std::min(last, source_length - 1);
-    Taps& t = taps[static_cast<std::size_t>(i)];
+    taps.clear();
     double sum = 0.0;
     for (std::int32_t j = first; j <= last; ++j) {
       double w = MitchellWeight((j - centre) * squeeze);
-      t.weights.push_back(w);
+      taps.push_back(w);
       sum += w;
     }
-    if (t.weights.empty() || sum <= 0.0) {
+    if (taps.empty() || sum <= 0.0) {
       // Unreachable for sane sizes; fall back to the nearest source pixel.
-      t.first = std::clamp(static_cast<std::int32_t>(std::lround(centre)), 0, source_length - 1);
-      t.weights.assign(1, 1.0);
-      continue;
+      first = std::clamp(static_cast<std::int32_t>(std::lround(centre)), 0, source_length - 1);
+      taps.assign(1, 1.0);
+      sum = 1.0;
     }
-    t.first = first;
-    for (double& w : t.weights) w /= sum;
+    filter.firsts[static_cast<std::size_t>(i)] = first;
+    filter.counts[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(taps.size());
+    for (double w : taps) filter.weights.push_back(w / sum);
   }
-  return taps;
-}
-
-Pixel FilterWord(const Taps& taps, const Pixel* source, std::ptrdiff_t step) {
-  double channel[4] = {0, 0, 0, 0};
-  const Pixel* p = source + taps.first * step;
-  for (double w : taps.weights) {
-    for (int b = 0; b < 4; ++b) channel[b] += w * static_cast<double>(*p >> (8 * b) & 0xFF);
-    p += step;
-  }
-  Pixel word = 0;
-  for (int b = 0; b < 4; ++b) {
-    double level = std::clamp(std::floor(channel[b] + 0.5), 0.0, 255.0);
-    word |= static_cast<Pixel>(level) << (8 * b);
-  }
-  return word;
+  return filter;
 }
 
 // Source pixel j covers [j * length, (j + 1) * length) and destination pixel i
-// covers [i * source_length, (i + 1) * source_length) on a common integer axis.
-struct Span {
-  std::int32_t first = 0;
-  std::vector<std::int64_t> overlaps;  // sum to source_length
+// covers [i * source_length, (i + 1) * source_length) on a common integer
+// axis; the weights are the overlaps (each at most 32767, summing to
+// source_length per destination pixel).
+struct Spans {
+  std::vector<std::int32_t> firsts;
+  std::vector<std::int32_t> counts;
+  std::vector<std::uint32_t> overlaps;
 };
 
-std::vector<Span> AreaSpans(std::int32_t source_length, std::int32_t length) {
-  std::vector<Span> spans(static_cast<std::size_t>(length));
+Spans AreaSpans(std::int32_t source_length, std::int32_t length) {
+  Spans spans;
+  spans.firsts.resize(static_cast<std::size_t>(length));
+  spans.counts.resize(static_cast<std::size_t>(length));
   for (std::int32_t i = 0; i < length; ++i) {
-    std::int64_t begin = std::int64_t{i} * source_length;
-    std::int64_t end = begin + source_length;
-    std::int64_t first = begin / length;
-    std::int64_t last = (end - 1) / length;
-    Span& s = spans[static_cast<std::size_t>(i)];
-    s.first = static_cast<std::int32_t>(first);
+    const std::int64_t begin = std::int64_t{i} * source_length;
+    const std::int64_t end = begin + source_length;
+    const std::int64_t first = begin / length;
+    const std::int64_t last = (end - 1) / length;
+    spans.firsts[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(first);
+    spans.counts[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(last - first + 1);
     for (std::int64_t j = first; j <= last; ++j) {
-      std::int64_t lo = std::max(begin, j * length);
-      std::int64_t hi = std::min(end, (j + 1) * length);
-      s.overlaps.push_back(hi - lo);
+      const std::int64_t lo = std::max(begin, j * length);
+      const std::int64_t hi = std::min(end, (j + 1) * length);
+      spans.overlaps.push_back(static_cast<std::uint32_t>(hi - lo));
     }
   }
   return spans;
+}
+
+// A picture of byte-sized channels, reached row by row: row y starts at
+// origin + y * step (a negative step walks a bottom-up bitmap).
+struct Plane {
+  std::uint8_t* origin;
+  std::ptrdiff_t step;
+  std::uint8_t* Row(std::int32_t y) const { return origin + y * step; }
+};
+
+Plane WordPlane(const Pixel* pixels, std::int32_t width) {
+  return {reinterpret_cast<std::uint8_t*>(const_cast<Pixel*>(pixels)),
+          static_cast<std::ptrdiff_t>(width) * 4};
+}
+
+Plane BitmapPlane(const Bitmap& bitmap) {
+  std::uint8_t* bits = bitmap.bits.get();
+  if (!bitmap.bottom_up) return {bits, bitmap.stride};
+  return {bits + std::int64_t{bitmap.height - 1} * bitmap.stride, -std::ptrdiff_t{bitmap.stride}};
 }
 
 // Both images, and the intermediate image of the row pass (width x
@@ -112,89 +129,124 @@ bool SidesValid(std::int32_t source_width, std::int32_t source_height, std::int3
          ImageSizeAllowed(width, source_height);
 }
 
-}  // namespace
-
-bool ResampleMitchell(const Pixel* source, std::int32_t source_width, std::int32_t source_height,
-                      Pixel* destination, std::int32_t width, std::int32_t height) {
-  if (!SidesValid(source_width, source_height, width, height)) return false;
-  const std::size_t sw = static_cast<std::size_t>(source_width);
-  const std::size_t dw = static_cast<std::size_t>(width);
+// The Mitchell filter on 4-byte pixels, rows first. Sides already checked.
+bool MitchellPlanes(Plane source, std::int32_t source_width, std::int32_t source_height,
+                    Plane destination, std::int32_t width, std::int32_t height) {
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
 
   // Rows: source_width -> width, for every source row.
   PixelBuffer across(nullptr, FreePixelBuffer);
-  const Pixel* rows = source;
+  Plane mid = source;
   if (width != source_width) {
     across.reset(AllocatePixelBuffer(PixelBufferBytes(width, source_height)));
     if (across == nullptr) return false;
-    const std::vector<Taps> taps = MitchellTaps(source_width, width);
+    mid = WordPlane(across.get(), width);
+    const Filter f = MitchellFilter(source_width, width);
     for (std::int32_t y = 0; y < source_height; ++y) {
-      const Pixel* in = source + static_cast<std::size_t>(y) * sw;
-      Pixel* out = across.get() + static_cast<std::size_t>(y) * dw;
-      for (std::int32_t x = 0; x < width; ++x) out[x] = FilterWord(taps[x], in, 1);
+      rows::FilterRow4(source.Row(y), f.firsts.data(), f.counts.data(), f.weights.data(), width,
+                       mid.Row(y));
     }
-    rows = across.get();
   }
 
-  // Columns: source_height -> height.
+  // Columns: source_height -> height, one destination row at a time from the
+  // rows it covers.
   if (height == source_height) {
-    std::memcpy(destination, rows, dw * static_cast<std::size_t>(height) * sizeof(Pixel));
+    for (std::int32_t y = 0; y < height; ++y)
+      std::memcpy(destination.Row(y), mid.Row(y), row_bytes);
     return true;
   }
-  const std::vector<Taps> taps = MitchellTaps(source_height, height);
+  const Filter f = MitchellFilter(source_height, height);
+  std::vector<double> sums(row_bytes);
+  const double* weight = f.weights.data();
   for (std::int32_t y = 0; y < height; ++y) {
-    Pixel* out = destination + static_cast<std::size_t>(y) * dw;
+    std::fill(sums.begin(), sums.end(), 0.0);
+    const std::int32_t first = f.firsts[static_cast<std::size_t>(y)];
+    const std::int32_t count = f.counts[static_cast<std::size_t>(y)];
+    for (std::int32_t k = 0; k < count; ++k) {
+      rows::AccumulateBytesWeighted(mid.Row(first + k), static_cast<std::int32_t>(row_bytes),
+                                    *weight++, sums.data());
+    }
+    rows::RoundLevels(sums.data(), static_cast<std::int32_t>(row_bytes), destination.Row(y));
+  }
+  return true;
+}
+
+// (2 * sum + total) / (2 * total) in integers, a level of 0..255: estimated
+// through `inverse` = 1 / (2 * total), which is off by at most one, then
+// corrected exactly. A division per channel would cost more than the rest of
+// the resize.
+std::uint8_t HalfUpQuotient(std::uint64_t sum, std::uint64_t total, double inverse) {
+  const std::uint64_t numerator = 2 * sum + total, denominator = 2 * total;
+  // Through signed values, whose conversions are single instructions; the
+  // numerator stays below 2^40.
+  std::uint64_t level = static_cast<std::uint64_t>(static_cast<std::int64_t>(
+      static_cast<double>(static_cast<std::int64_t>(numerator)) * inverse));
+  if (level * denominator > numerator) --level;
+  if ((level + 1) * denominator <= numerator) ++level;
+  return static_cast<std::uint8_t>(level);
+}
+
+// The area average of pixels of `bytes` (3 or 4) channel bytes, of which the
+// first three are averaged and a fourth is written 0. Sides already checked.
+bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_height,
+                   Plane destination, std::int32_t width, std::int32_t height, int bytes) {
+  const Spans across = AreaSpans(source_width, width);
+  const Spans down = AreaSpans(source_height, height);
+  const std::uint64_t total = std::uint64_t{static_cast<std::uint32_t>(source_width)} *
+                              static_cast<std::uint32_t>(source_height);
+  const std::int32_t source_bytes = source_width * bytes;
+  const double inverse = 1.0 / static_cast<double>(2 * total);
+
+  // One destination row at a time: first the overlap-weighted column sums of
+  // the source rows it covers (at most 255 * 32767 each), then the weighted
+  // sums of those across (at most 255 * 32767 * 32767).
+  std::vector<std::uint32_t> columns(static_cast<std::size_t>(source_bytes));
+  const std::uint32_t* wy = down.overlaps.data();
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::fill(columns.begin(), columns.end(), 0u);
+    const std::int32_t first_row = down.firsts[static_cast<std::size_t>(y)];
+    for (std::int32_t k = 0; k < down.counts[static_cast<std::size_t>(y)]; ++k) {
+      rows::AccumulateBytes(source.Row(first_row + k), source_bytes, *wy++, columns.data());
+    }
+    std::uint8_t* out = destination.Row(y);
+    const std::uint32_t* wx = across.overlaps.data();
     for (std::int32_t x = 0; x < width; ++x) {
-      out[x] = FilterWord(taps[y], rows + x, static_cast<std::ptrdiff_t>(dw));
+      const std::uint32_t* column =
+          columns.data() +
+          std::size_t{static_cast<std::uint32_t>(across.firsts[static_cast<std::size_t>(x)])} *
+              bytes;
+      std::uint64_t sum0 = 0, sum1 = 0, sum2 = 0;  // kept in registers
+      for (std::int32_t i = 0; i < across.counts[static_cast<std::size_t>(x)];
+           ++i, column += bytes) {
+        const std::uint64_t w = *wx++;
+        sum0 += w * column[0];
+        sum1 += w * column[1];
+        sum2 += w * column[2];
+      }
+      out[0] = HalfUpQuotient(sum0, total, inverse);
+      out[1] = HalfUpQuotient(sum1, total, inverse);
+      out[2] = HalfUpQuotient(sum2, total, inverse);
+      if (bytes == 4) out[3] = 0;
+      out += bytes;
     }
   }
   return true;
 }
 
+}  // namespace
+
+bool ResampleMitchell(const Pixel* source, std::int32_t source_width, std::int32_t source_height,
+                      Pixel* destination, std::int32_t width, std::int32_t height) {
+  if (!SidesValid(source_width, source_height, width, height)) return false;
+  return MitchellPlanes(WordPlane(source, source_width), source_width, source_height,
+                        WordPlane(destination, width), width, height);
+}
+
 bool ResampleAverage(const Pixel* source, std::int32_t source_width, std::int32_t source_height,
                      Pixel* destination, std::int32_t width, std::int32_t height) {
   if (!SidesValid(source_width, source_height, width, height)) return false;
-  const std::size_t sw = static_cast<std::size_t>(source_width);
-  const std::size_t dw = static_cast<std::size_t>(width);
-  const std::vector<Span> across = AreaSpans(source_width, width);
-  const std::vector<Span> down = AreaSpans(source_height, height);
-  const std::uint64_t total = std::uint64_t{static_cast<std::uint32_t>(source_width)} *
-                              static_cast<std::uint32_t>(source_height);
-
-  // One destination row at a time: the overlap-weighted sums of the source
-  // rows it covers (at most 255 * 32767 * 32767 per channel).
-  std::vector<std::uint64_t> sums(dw * 3);
-  for (std::int32_t y = 0; y < height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0);
-    const Span& rows = down[static_cast<std::size_t>(y)];
-    for (std::size_t k = 0; k < rows.overlaps.size(); ++k) {
-      const Pixel* in = source + (static_cast<std::size_t>(rows.first) + k) * sw;
-      const std::uint64_t wy = static_cast<std::uint64_t>(rows.overlaps[k]);
-      for (std::int32_t x = 0; x < width; ++x) {
-        const Span& s = across[static_cast<std::size_t>(x)];
-        std::uint64_t r = 0, g = 0, b = 0;
-        for (std::size_t i = 0; i < s.overlaps.size(); ++i) {
-          const Pixel p = in[static_cast<std::size_t>(s.first) + i];
-          const std::uint64_t wx = static_cast<std::uint64_t>(s.overlaps[i]);
-          r += wx * (p >> 16 & 0xFF);
-          g += wx * (p >> 8 & 0xFF);
-          b += wx * (p & 0xFF);
-        }
-        sums[3 * x] += wy * r;
-        sums[3 * x + 1] += wy * g;
-        sums[3 * x + 2] += wy * b;
-      }
-    }
-    Pixel* out = destination + static_cast<std::size_t>(y) * dw;
-    for (std::int32_t x = 0; x < width; ++x) {
-      Pixel word = 0;
-      for (int c = 0; c < 3; ++c) {
-        const std::uint64_t level = (2 * sums[3 * x + c] + total) / (2 * total);  // half up
-        word |= static_cast<Pixel>(level) << (16 - 8 * c);
-      }
-      out[x] = word;
-    }
-  }
-  return true;
+  return AveragePlanes(WordPlane(source, source_width), source_width, source_height,
+                       WordPlane(destination, width), width, height, 4);
 }
 
 bool ResizeImage(std::int32_t number, std::int32_t width, std::int32_t height) {
@@ -210,28 +262,24 @@ bool ResizeImage(std::int32_t number, std::int32_t width, std::int32_t height) {
   std::memcpy(resized->palette, old.palette, sizeof old.palette);
   resized->palette_size = old.palette_size;
 
-  PixelBuffer source(AllocatePixelBuffer(PixelBufferBytes(old.width, old.height)), FreePixelBuffer);
-  PixelBuffer result(AllocatePixelBuffer(PixelBufferBytes(width, height)), FreePixelBuffer);
-  if (source == nullptr || result == nullptr) return false;
-
   bool done;
   const bool byte_channels =
       old.red_mask == 0xFF0000 && old.green_mask == 0xFF00 && old.blue_mask == 0xFF;
-  if (old.bits_per_pixel == 32 && byte_channels) {
+  if (!SidesValid(old.width, old.height, width, height)) {
+    done = false;
+  } else if (old.bits_per_pixel == 24) {
+    // Straight from bitmap to bitmap: the channels are the bytes.
+    done = AveragePlanes(BitmapPlane(old), old.width, old.height, BitmapPlane(*resized), width,
+                         height, 3);
+  } else if (old.bits_per_pixel == 32 && byte_channels) {
     // Every byte of the word, the top one included, is filtered.
-    for (std::int32_t y = 0; y < old.height; ++y) {
-      std::int32_t row = old.bottom_up ? old.height - 1 - y : y;
-      std::memcpy(source.get() + std::int64_t{y} * old.width,
-                  old.bits.get() + std::int64_t{row} * old.stride,
-                  static_cast<std::size_t>(old.width) * 4);
-    }
-    done = ResampleMitchell(source.get(), old.width, old.height, result.get(), width, height);
-    for (std::int32_t y = 0; y < height; ++y) {
-      std::int32_t row = height - 1 - y;  // NewBitmap is bottom-up
-      std::memcpy(resized->bits.get() + std::int64_t{row} * resized->stride,
-                  result.get() + std::int64_t{y} * width, static_cast<std::size_t>(width) * 4);
-    }
+    done = MitchellPlanes(BitmapPlane(old), old.width, old.height, BitmapPlane(*resized), width,
+                          height);
   } else {
+    PixelBuffer source(AllocatePixelBuffer(PixelBufferBytes(old.width, old.height)),
+                       FreePixelBuffer);
+    PixelBuffer result(AllocatePixelBuffer(PixelBufferBytes(width, height)), FreePixelBuffer);
+    if (source == nullptr || result == nullptr) return false;
     ReadBitmapPixels(old, source.get(), std::int64_t{old.width} * old.height);
     done = old.bits_per_pixel == 32
                ? ResampleMitchell(source.get(), old.width, old.height, result.get(), width, height)

@@ -25,7 +25,13 @@ inline constexpr std::int32_t kMaxImageSide = 32767;
 struct FreeDeleter {
   void operator()(void* memory) const noexcept { std::free(memory); }
 };
-using BitmapBits = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
+// Gives bitmap storage from NewBitmap back to the store, which may keep a
+// large block for the next bitmap that fits in it.
+struct BitmapBitsDeleter {
+  void operator()(std::uint8_t* bits) const noexcept;
+};
+using BitmapBits = std::unique_ptr<std::uint8_t[], BitmapBitsDeleter>;
 
 // A device-independent bitmap. Rows are `stride` bytes apart (a multiple of
 // 4); with bottom_up the first row in memory is the picture's last row.
@@ -44,7 +50,7 @@ struct Bitmap {
   std::uint32_t blue_mask = 0;
   std::uint32_t palette[256] = {};  // 0x00RRGGBB
   std::int32_t palette_size = 0;
-  BitmapBits bits;  // stride * height bytes, from std::calloc
+  BitmapBits bits;  // stride * height bytes, from NewBitmap only
 };
 
 using ImageHandle = Bitmap*;
@@ -63,8 +69,11 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
 // for 32 bits; for palette depths black and white (1 bit), the 16 standard
 // colours (4 bits) or a 6x6x6 colour cube followed by 40 greys (8 bits).
 // Null when the size is not allowed, the depth is unsupported or memory is
-// exhausted. Zero pages are not touched, so a large blank bitmap costs little
-// until it is written.
+// exhausted. Large storage (1 MiB and more) is mapped whole, and the store
+// keeps up to four freed large blocks: a new bitmap takes the smallest kept
+// block that holds it and is at most twice its size, cleared again, since
+// every pass creates bitmaps of the picture's size and clearing costs far
+// less than faulting in fresh pages. Safe from any thread.
 std::unique_ptr<Bitmap> NewBitmap(std::int32_t width, std::int32_t height,
                                   std::int32_t bits_per_pixel);
 
@@ -100,6 +109,8 @@ ImageHandle LoadImageFile(std::int32_t number, const char* path);
 std::int64_t FileSizeQuery(const char* path);
 
 void FreeImage(std::int32_t number);
+
+// Frees every image and gives the kept bitmap storage back to the system.
 void FreeAllImages();
 
 // Replaces the image with a smoothly resized copy of the same depth.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/image_store.h"
+#include "platform/pixel_rows.h"
 
 namespace mirelight::platform {
 
@@ -140,18 +141,15 @@ void ReadBitmapPixels(const Bitmap& bitmap, Pixel* out, std::int64_t capacity) {
         }
         break;
       case 24:
-        for (std::int32_t x = 0; x < count; ++x) {
-          const std::uint8_t* p = row + 3 * x;
-          dst[x] = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-        }
+        rows::Row24To32(row, dst, count);
         break;
       case 32:
+        if (standard32) {
+          rows::RowLow24(row, reinterpret_cast<std::uint8_t*>(dst), count);
+          break;
+        }
         for (std::int32_t x = 0; x < count; ++x) {
           const std::uint8_t* p = row + 4 * x;
-          if (standard32) {
-            dst[x] = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-            continue;
-          }
           std::uint32_t v = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
                             std::uint32_t{p[3]} << 24;
           dst[x] = red.Read(v) << 16 | green.Read(v) << 8 | blue.Read(v);
@@ -168,6 +166,8 @@ void WriteBitmapPixels(const Pixel* in, std::int64_t count, Bitmap& bitmap) {
   if (in == nullptr || bitmap.bits == nullptr || count <= 0) return;
   const std::int32_t width = bitmap.width;
   const Channel red(bitmap.red_mask), green(bitmap.green_mask), blue(bitmap.blue_mask);
+  const bool standard32 =
+      bitmap.red_mask == 0xFF0000 && bitmap.green_mask == 0xFF00 && bitmap.blue_mask == 0xFF;
   PaletteMatcher matcher(bitmap);
   std::int64_t read = 0;
   for (std::int32_t y = 0; y < bitmap.height && read < count; ++y) {
@@ -198,13 +198,14 @@ void WriteBitmapPixels(const Pixel* in, std::int64_t count, Bitmap& bitmap) {
         }
         break;
       case 24:
-        for (std::int32_t x = 0; x < n; ++x) {
-          row[3 * x] = static_cast<std::uint8_t>(src[x]);
-          row[3 * x + 1] = static_cast<std::uint8_t>(src[x] >> 8);
-          row[3 * x + 2] = static_cast<std::uint8_t>(src[x] >> 16);
-        }
+        rows::Row32To24(src, row, n);
         break;
       case 32:
+        // With 8-8-8 masks the quantisation keeps each level and clears the rest.
+        if (standard32) {
+          rows::RowLow24(reinterpret_cast<const std::uint8_t*>(src), row, n);
+          break;
+        }
         for (std::int32_t x = 0; x < n; ++x) {
           std::uint32_t v = red.Write(src[x] >> 16 & 0xFF) | green.Write(src[x] >> 8 & 0xFF) |
                             blue.Write(src[x] & 0xFF);

@@ -1,0 +1,343 @@
+#include "platform/pixel_rows.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace mirelight::platform::rows {
+
+namespace {
+
+std::uint32_t Load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+std::uint8_t Level(double sum) {
+  return static_cast<std::uint8_t>(std::clamp(std::floor(sum + 0.5), 0.0, 255.0));
+}
+
+// ---- Plain versions: the definitions the others must match.
+
+void Row24To32Portable(const std::uint8_t* in, Pixel* out, std::int32_t count) {
+  for (std::int32_t x = 0; x < count; ++x) {
+    const std::uint8_t* p = in + 3 * x;
+    out[x] = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+  }
+}
+
+void Row32To24Portable(const Pixel* in, std::uint8_t* out, std::int32_t count) {
+  for (std::int32_t x = 0; x < count; ++x) {
+    out[3 * x] = static_cast<std::uint8_t>(in[x]);
+    out[3 * x + 1] = static_cast<std::uint8_t>(in[x] >> 8);
+    out[3 * x + 2] = static_cast<std::uint8_t>(in[x] >> 16);
+  }
+}
+
+void RowLow24Portable(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) {
+  for (std::int32_t x = 0; x < count; ++x) {
+    const std::uint32_t v = Load32(in + 4 * x) & 0xFFFFFF;
+    std::memcpy(out + 4 * x, &v, 4);
+  }
+}
+
+void AccumulateBytesPortable(const std::uint8_t* in, std::int32_t count, std::uint32_t weight,
+                             std::uint32_t* acc) {
+  for (std::int32_t i = 0; i < count; ++i) acc[i] += weight * in[i];
+}
+
+void AccumulateBytesWeightedPortable(const std::uint8_t* in, std::int32_t count, double weight,
+                                     double* acc) {
+  for (std::int32_t i = 0; i < count; ++i) acc[i] = acc[i] + weight * static_cast<double>(in[i]);
+}
+
+void RoundLevelsPortable(const double* acc, std::int32_t count, std::uint8_t* out) {
+  for (std::int32_t i = 0; i < count; ++i) out[i] = Level(acc[i]);
+}
+
+void FilterRow4Portable(const std::uint8_t* in, const std::int32_t* firsts,
+                        const std::int32_t* counts, const double* weights, std::int32_t count,
+                        std::uint8_t* out) {
+  for (std::int32_t x = 0; x < count; ++x) {
+    double sum[4] = {0, 0, 0, 0};
+    const std::uint8_t* p = in + std::int64_t{firsts[x]} * 4;
+    for (std::int32_t k = 0; k < counts[x]; ++k, p += 4) {
+      const double w = *weights++;
+      for (int b = 0; b < 4; ++b) sum[b] = sum[b] + w * static_cast<double>(p[b]);
+    }
+    for (int b = 0; b < 4; ++b) out[4 * x + b] = Level(sum[b]);
+  }
+}
+
+#if defined(__x86_64__)
+
+// ---- SSSE3: byte shuffles for the 24-bit rows.
+
+// Words 0..3 from the 12 bytes of four triples; the top bytes from zero.
+constexpr char kSpread[16] = {0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1};
+// The 12 colour bytes of four words first, then four zero bytes.
+constexpr char kPack[16] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1};
+
+[[gnu::target("ssse3")]] void Row24To32Ssse3(const std::uint8_t* in, Pixel* out,
+                                             std::int32_t count) {
+  const __m128i spread = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSpread));
+  std::int32_t x = 0;
+  // Each load takes 16 bytes for 12: stop while 16 are left in the row.
+  for (; x + 6 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(v, spread));
+  }
+  Row24To32Portable(in + 3 * x, out + x, count - x);
+}
+
+[[gnu::target("ssse3")]] void Row32To24Ssse3(const Pixel* in, std::uint8_t* out,
+                                             std::int32_t count) {
+  const __m128i pack = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack));
+  std::int32_t x = 0;
+  // Each store writes 16 bytes for 12; the next store or the tail overwrites
+  // the last four, which must still lie inside the row.
+  for (; x + 6 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(v, pack));
+  }
+  Row32To24Portable(in + x, out + 3 * x, count - x);
+}
+
+void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) {
+  const __m128i low = _mm_set1_epi32(0xFFFFFF);
+  std::int32_t x = 0;
+  for (; x + 4 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_and_si128(v, low));
+  }
+  RowLow24Portable(in + 4 * x, out + 4 * x, count - x);
+}
+
+// ---- AVX2. No FMA is enabled, so a multiply and an add stay two roundings.
+
+[[gnu::target("avx2")]] void Row24To32Avx2(const std::uint8_t* in, Pixel* out, std::int32_t count) {
+  const __m256i spread =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kSpread)));
+  std::int32_t x = 0;
+  // Eight triples from two loads of 16 bytes, 12 apart.
+  for (; x + 10 <= count; x += 8) {
+    const std::uint8_t* p = in + 3 * x;
+    const __m256i v =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)p)),
+                                _mm_loadu_si128((const __m128i*)(p + 12)), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_shuffle_epi8(v, spread));
+  }
+  Row24To32Ssse3(in + 3 * x, out + x, count - x);
+}
+
+[[gnu::target("avx2")]] void Row32To24Avx2(const Pixel* in, std::uint8_t* out, std::int32_t count) {
+  const __m256i pack =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack)));
+  std::int32_t x = 0;
+  for (; x + 10 <= count; x += 8) {
+    const __m256i v =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)), pack);
+    std::uint8_t* p = out + 3 * x;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), _mm256_extracti128_si256(v, 1));
+  }
+  Row32To24Ssse3(in + x, out + 3 * x, count - x);
+}
+
+[[gnu::target("avx2")]] void RowLow24Avx2(const std::uint8_t* in, std::uint8_t* out,
+                                          std::int32_t count) {
+  const __m256i low = _mm256_set1_epi32(0xFFFFFF);
+  std::int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_and_si256(v, low));
+  }
+  RowLow24Sse2(in + 4 * x, out + 4 * x, count - x);
+}
+
+[[gnu::target("avx2")]] void AccumulateBytesAvx2(const std::uint8_t* in, std::int32_t count,
+                                                 std::uint32_t weight, std::uint32_t* acc) {
+  const __m256i w = _mm256_set1_epi32(static_cast<int>(weight));
+  std::int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)(in + i)));
+    __m256i* a = reinterpret_cast<__m256i*>(acc + i);
+    _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_mullo_epi32(v, w)));
+  }
+  AccumulateBytesPortable(in + i, count - i, weight, acc + i);
+}
+
+[[gnu::target("avx2")]] __m256d Levels4(const std::uint8_t* p) {
+  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(p)))));
+}
+
+[[gnu::target("avx2")]] void AccumulateBytesWeightedAvx2(const std::uint8_t* in, std::int32_t count,
+                                                         double weight, double* acc) {
+  const __m256d w = _mm256_set1_pd(weight);
+  std::int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d sum = _mm256_add_pd(_mm256_loadu_pd(acc + i), _mm256_mul_pd(w, Levels4(in + i)));
+    _mm256_storeu_pd(acc + i, sum);
+  }
+  AccumulateBytesWeightedPortable(in + i, count - i, weight, acc + i);
+}
+
+// floor(sum + 0.5) clamped to 0..255, as four bytes.
+[[gnu::target("avx2")]] std::uint32_t Round4(__m256d sum) {
+  __m256d level = _mm256_floor_pd(_mm256_add_pd(sum, _mm256_set1_pd(0.5)));
+  level = _mm256_min_pd(_mm256_max_pd(level, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+  const __m128i words = _mm256_cvttpd_epi32(level);
+  const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(words, words), words);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+}
+
+[[gnu::target("avx2")]] void RoundLevelsAvx2(const double* acc, std::int32_t count,
+                                             std::uint8_t* out) {
+  std::int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const std::uint32_t four = Round4(_mm256_loadu_pd(acc + i));
+    std::memcpy(out + i, &four, 4);
+  }
+  RoundLevelsPortable(acc + i, count - i, out + i);
+}
+
+[[gnu::target("avx2")]] void FilterRow4Avx2(const std::uint8_t* in, const std::int32_t* firsts,
+                                            const std::int32_t* counts, const double* weights,
+                                            std::int32_t count, std::uint8_t* out) {
+  for (std::int32_t x = 0; x < count; ++x) {
+    __m256d sum = _mm256_setzero_pd();
+    const std::uint8_t* p = in + std::int64_t{firsts[x]} * 4;
+    for (std::int32_t k = 0; k < counts[x]; ++k, p += 4) {
+      sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(*weights++), Levels4(p)));
+    }
+    const std::uint32_t four = Round4(sum);
+    std::memcpy(out + 4 * x, &four, 4);
+  }
+}
+
+#endif  // __x86_64__
+
+struct Kernels {
+  void (*row24to32)(const std::uint8_t*, Pixel*, std::int32_t);
+  void (*row32to24)(const Pixel*, std::uint8_t*, std::int32_t);
+  void (*low24)(const std::uint8_t*, std::uint8_t*, std::int32_t);
+  void (*accumulate)(const std::uint8_t*, std::int32_t, std::uint32_t, std::uint32_t*);
+  void (*accumulate_weighted)(const std::uint8_t*, std::int32_t, double, double*);
+  void (*round)(const double*, std::int32_t, std::uint8_t*);
+  void (*filter4)(const std::uint8_t*, const std::int32_t*, const std::int32_t*, const double*,
+                  std::int32_t, std::uint8_t*);
+};
+
+constexpr Kernels kPortable = {Row24To32Portable,
+                               Row32To24Portable,
+                               RowLow24Portable,
+                               AccumulateBytesPortable,
+                               AccumulateBytesWeightedPortable,
+                               RoundLevelsPortable,
+                               FilterRow4Portable};
+#if defined(__x86_64__)
+// The accumulations gain little from SSSE3 alone and keep their plain loops.
+constexpr Kernels kSsse3 = {Row24To32Ssse3,
+                            Row32To24Ssse3,
+                            RowLow24Sse2,
+                            AccumulateBytesPortable,
+                            AccumulateBytesWeightedPortable,
+                            RoundLevelsPortable,
+                            FilterRow4Portable};
+constexpr Kernels kAvx2 = {
+    Row24To32Avx2,   Row32To24Avx2, RowLow24Avx2, AccumulateBytesAvx2, AccumulateBytesWeightedAvx2,
+    RoundLevelsAvx2, FilterRow4Avx2};
+#endif
+
+const Kernels& KernelsOf(Path path) {
+#if defined(__x86_64__)
+  if (path == Path::kAvx2) return kAvx2;
+  if (path == Path::kSsse3) return kSsse3;
+#endif
+  (void)path;
+  return kPortable;
+}
+
+Path BestPath() {
+  for (Path path : {Path::kAvx2, Path::kSsse3}) {
+    if (Supported(path)) return path;
+  }
+  return Path::kPortable;
+}
+
+std::atomic<Path>& Active() {
+  static std::atomic<Path> active{BestPath()};
+  return active;
+}
+
+const Kernels& Use() {
+  return KernelsOf(Active().load(std::memory_order_relaxed));
+}
+
+}  // namespace
+
+bool Supported(Path path) {
+  switch (path) {
+    case Path::kPortable:
+      return true;
+#if defined(__x86_64__)
+    case Path::kSsse3:
+      return __builtin_cpu_supports("ssse3");
+    case Path::kAvx2:
+      return __builtin_cpu_supports("avx2");
+#else
+    default:
+      return false;
+#endif
+  }
+  return false;
+}
+
+Path ActivePath() {
+  return Active().load(std::memory_order_relaxed);
+}
+
+bool SetPath(Path path) {
+  if (!Supported(path)) return false;
+  Active().store(path, std::memory_order_relaxed);
+  return true;
+}
+
+void Row24To32(const std::uint8_t* in, Pixel* out, std::int32_t count) {
+  Use().row24to32(in, out, count);
+}
+
+void Row32To24(const Pixel* in, std::uint8_t* out, std::int32_t count) {
+  Use().row32to24(in, out, count);
+}
+
+void RowLow24(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) {
+  Use().low24(in, out, count);
+}
+
+void AccumulateBytes(const std::uint8_t* in, std::int32_t count, std::uint32_t weight,
+                     std::uint32_t* acc) {
+  Use().accumulate(in, count, weight, acc);
+}
+
+void AccumulateBytesWeighted(const std::uint8_t* in, std::int32_t count, double weight,
+                             double* acc) {
+  Use().accumulate_weighted(in, count, weight, acc);
+}
+
+void RoundLevels(const double* acc, std::int32_t count, std::uint8_t* out) {
+  Use().round(acc, count, out);
+}
+
+void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::int32_t* counts,
+                const double* weights, std::int32_t count, std::uint8_t* out) {
+  Use().filter4(in, firsts, counts, weights, count, out);
+}
+
+}  // namespace mirelight::platform::rows

@@ -1,0 +1,58 @@
+// Row kernels behind the pixel transfer and the smooth resize: plain loops,
+// with SSSE3 and AVX2 versions chosen once from the processor's features.
+// Every version gives the same bytes as the plain one. Internal to platform/.
+//
+// Threads: the kernels keep no state and may run on any thread; the choice of
+// version is one atomic value.
+#pragma once
+
+#include <cstdint>
+
+#include "processing/processing.h"
+
+namespace mirelight::platform::rows {
+
+enum class Path { kPortable, kSsse3, kAvx2 };
+
+// True when this processor can run `path` (kPortable always).
+bool Supported(Path path);
+
+// The version in use: the best supported one unless SetPath chose another.
+Path ActivePath();
+
+// Makes every kernel use `path`; false (nothing changed) when unsupported.
+// For tests and benchmarks.
+bool SetPath(Path path);
+
+// `count` blue, green, red byte triples to words 0x00RRGGBB.
+void Row24To32(const std::uint8_t* in, Pixel* out, std::int32_t count);
+
+// `count` words to blue, green, red byte triples (top bytes dropped).
+void Row32To24(const Pixel* in, std::uint8_t* out, std::int32_t count);
+
+// `count` 32-bit words (in memory order, any alignment) with the top byte
+// cleared: a 32-bit 8-8-8 bitmap row read as words, or words written into one.
+void RowLow24(const std::uint8_t* in, std::uint8_t* out, std::int32_t count);
+
+// acc[i] += weight * in[i] for `count` bytes, in 32-bit arithmetic; the
+// caller keeps the sums below 2^32.
+void AccumulateBytes(const std::uint8_t* in, std::int32_t count, std::uint32_t weight,
+                     std::uint32_t* acc);
+
+// acc[i] = acc[i] + weight * in[i] for `count` bytes, in double precision,
+// multiplied and added as two roundings (never fused).
+void AccumulateBytesWeighted(const std::uint8_t* in, std::int32_t count, double weight,
+                             double* acc);
+
+// out[i] = floor(acc[i] + 0.5) clamped to 0..255, for `count` values.
+void RoundLevels(const double* acc, std::int32_t count, std::uint8_t* out);
+
+// One row of a separable filter over 4-byte pixels: destination pixel x sums
+// counts[x] taps from source pixel firsts[x] on, with the next counts[x]
+// values of `weights` (the weights of all destination pixels follow one
+// another), each of its 4 bytes alike in double precision, starting from 0,
+// as acc = acc + w * level; the sums are stored as RoundLevels does.
+void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::int32_t* counts,
+                const double* weights, std::int32_t count, std::uint8_t* out);
+
+}  // namespace mirelight::platform::rows

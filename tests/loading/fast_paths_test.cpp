@@ -1,0 +1,365 @@
+// The vectorised row kernels, the bitmap storage kept for reuse and the
+// restructured resize, each against a plain transcription written here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/image_store.h"
+#include "platform/pixel_rows.h"
+
+namespace mirelight::platform {
+namespace {
+
+std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> bytes(count);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+std::vector<Pixel> RandomWords(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<Pixel> words(count);
+  for (Pixel& w : words) w = static_cast<Pixel>(random());
+  return words;
+}
+
+// Runs `body` once with every kernel version this processor supports, then
+// restores the one that was active.
+template <typename Body>
+void ForEachPath(Body body) {
+  const rows::Path active = rows::ActivePath();
+  for (rows::Path path : {rows::Path::kPortable, rows::Path::kSsse3, rows::Path::kAvx2}) {
+    if (!rows::SetPath(path)) continue;
+    SCOPED_TRACE(static_cast<int>(path));
+    body();
+  }
+  rows::SetPath(active);
+}
+
+// Widths around every vector length and its tails, and a long row.
+const std::vector<int> kWidths = [] {
+  std::vector<int> widths;
+  for (int w = 1; w <= 40; ++w) widths.push_back(w);
+  widths.push_back(1001);
+  return widths;
+}();
+
+TEST(RowKernelsTest, EveryPathConvertsLikeThePlainLoops) {
+  ForEachPath([] {
+    for (int n : kWidths) {
+      SCOPED_TRACE(n);
+      // 24 -> 32: the bytes are blue, green, red; the top byte is 0.
+      const std::vector<std::uint8_t> triples = RandomBytes(3 * n, n);
+      std::vector<Pixel> words(n + 1, 0xDEADBEEF);
+      rows::Row24To32(triples.data(), words.data(), n);
+      for (int x = 0; x < n; ++x) {
+        const Pixel want = std::uint32_t{triples[3 * x + 2]} << 16 |
+                           std::uint32_t{triples[3 * x + 1]} << 8 | triples[3 * x];
+        ASSERT_EQ(words[x], want) << x;
+      }
+      EXPECT_EQ(words[n], 0xDEADBEEF);
+
+      // 32 -> 24, writing nothing past the row.
+      const std::vector<Pixel> in = RandomWords(n, n + 100);
+      std::vector<std::uint8_t> out(3 * n + 16, 0xA5);
+      rows::Row32To24(in.data(), out.data(), n);
+      for (int x = 0; x < n; ++x) {
+        ASSERT_EQ(out[3 * x], in[x] & 0xFF) << x;
+        ASSERT_EQ(out[3 * x + 1], in[x] >> 8 & 0xFF) << x;
+        ASSERT_EQ(out[3 * x + 2], in[x] >> 16 & 0xFF) << x;
+      }
+      EXPECT_EQ(std::count(out.begin() + 3 * n, out.end(), 0xA5), 16);
+
+      // Words with the top byte cleared, at an odd address.
+      const std::vector<std::uint8_t> raw = RandomBytes(4 * n + 1, n + 200);
+      std::vector<std::uint8_t> low(4 * n + 4, 0xA5);
+      rows::RowLow24(raw.data() + 1, low.data(), n);
+      for (int x = 0; x < n; ++x) {
+        for (int b = 0; b < 3; ++b) ASSERT_EQ(low[4 * x + b], raw[1 + 4 * x + b]);
+        ASSERT_EQ(low[4 * x + 3], 0);
+      }
+      EXPECT_EQ(low[4 * n], 0xA5);
+    }
+  });
+}
+
+TEST(RowKernelsTest, EveryPathAccumulatesAndRoundsLikeThePlainLoops) {
+  ForEachPath([] {
+    for (int n : kWidths) {
+      SCOPED_TRACE(n);
+      const std::vector<std::uint8_t> in = RandomBytes(n, n + 300);
+      std::vector<std::uint32_t> sums(n + 1, 7);
+      rows::AccumulateBytes(in.data(), n, 32767, sums.data());
+      for (int i = 0; i < n; ++i) ASSERT_EQ(sums[i], 7 + 32767u * in[i]);
+      EXPECT_EQ(sums[n], 7u);
+
+      std::vector<double> acc(n + 1, 0.25);
+      rows::AccumulateBytesWeighted(in.data(), n, -0.1, acc.data());
+      for (int i = 0; i < n; ++i) ASSERT_EQ(acc[i], 0.25 + -0.1 * static_cast<double>(in[i]));
+      EXPECT_EQ(acc[n], 0.25);
+
+      // Halves go up; out of range values clamp.
+      std::vector<double> levels(n);
+      for (int i = 0; i < n; ++i) levels[i] = (i % 7 - 1) * 60.5 + (i % 3) * 0.25;
+      std::vector<std::uint8_t> rounded(n + 1, 0xA5);
+      rows::RoundLevels(levels.data(), n, rounded.data());
+      for (int i = 0; i < n; ++i) {
+        const double want = std::clamp(std::floor(levels[i] + 0.5), 0.0, 255.0);
+        ASSERT_EQ(rounded[i], static_cast<std::uint8_t>(want)) << levels[i];
+      }
+      EXPECT_EQ(rounded[n], 0xA5);
+    }
+  });
+}
+
+TEST(RowKernelsTest, EveryPathFiltersLikeThePlainLoop) {
+  // Destination x sums 1 + x % 6 taps from source pixel x / 2 on, with
+  // weights that leave the range now and then.
+  const int n = 37;
+  const std::vector<std::uint8_t> in = RandomBytes(4 * (n / 2 + 6), 5);
+  std::vector<std::int32_t> firsts(n), counts(n);
+  std::vector<double> weights;
+  for (int x = 0; x < n; ++x) {
+    firsts[x] = x / 2;
+    counts[x] = 1 + x % 6;
+    for (int k = 0; k < counts[x]; ++k) weights.push_back(k % 2 == 0 ? 0.7 : -0.15 * (x % 3));
+  }
+  std::vector<std::uint8_t> want(4 * n);
+  const double* w = weights.data();
+  for (int x = 0; x < n; ++x) {
+    double sum[4] = {0, 0, 0, 0};
+    for (int k = 0; k < counts[x]; ++k, ++w) {
+      for (int b = 0; b < 4; ++b) sum[b] += *w * in[4 * (firsts[x] + k) + b];
+    }
+    for (int b = 0; b < 4; ++b) {
+      want[4 * x + b] = static_cast<std::uint8_t>(std::clamp(std::floor(sum[b] + 0.5), 0.0, 255.0));
+    }
+  }
+  ForEachPath([&] {
+    std::vector<std::uint8_t> out(4 * n);
+    rows::FilterRow4(in.data(), firsts.data(), counts.data(), weights.data(), n, out.data());
+    EXPECT_EQ(out, want);
+  });
+}
+
+// The colour bytes of a bitmap's pixels, top row first, `bytes` per pixel
+// exactly as stored.
+std::vector<std::uint8_t> StoredBytes(const Bitmap& bitmap, int bytes) {
+  std::vector<std::uint8_t> out;
+  for (int y = 0; y < bitmap.height; ++y) {
+    const int row = bitmap.bottom_up ? bitmap.height - 1 - y : y;
+    const std::uint8_t* p = bitmap.bits.get() + std::int64_t{row} * bitmap.stride;
+    out.insert(out.end(), p, p + std::int64_t{bitmap.width} * bytes);
+  }
+  return out;
+}
+
+TEST(PixelTransferPathsTest, EveryPathReadsAndWritesLikeThePlainLoops) {
+  ForEachPath([] {
+    for (int depth : {24, 32}) {
+      for (int width : {1, 5, 13, 67}) {
+        SCOPED_TRACE(depth * 1000 + width);
+        const int height = 3, bytes = depth / 8;
+        auto bitmap = NewBitmap(width, height, depth);
+        ASSERT_NE(bitmap, nullptr);
+        const std::vector<Pixel> in = RandomWords(std::size_t(width) * height, width + depth);
+        WriteBitmapPixels(in.data(), std::int64_t{width} * height, *bitmap);
+        const std::vector<std::uint8_t> stored = StoredBytes(*bitmap, bytes);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+          for (int b = 0; b < bytes; ++b) {
+            ASSERT_EQ(stored[i * bytes + b], b < 3 ? in[i] >> (8 * b) & 0xFF : 0) << i;
+          }
+        }
+        // Padding after each 24-bit row stays 0.
+        for (int y = 0; y < height && depth == 24; ++y) {
+          for (int i = 3 * width; i < bitmap->stride; ++i) {
+            ASSERT_EQ(bitmap->bits[std::size_t(y) * bitmap->stride + i], 0);
+          }
+        }
+        // Reading takes the colour bytes and clears the top byte, even
+        // where the bitmap holds one.
+        if (depth == 32) bitmap->bits[3] = 0xEE;
+        std::vector<Pixel> out(in.size() + 1, 0xDEADBEEF);
+        ReadBitmapPixels(*bitmap, out.data(), std::int64_t{width} * height);
+        for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i] & 0xFFFFFF) << i;
+        EXPECT_EQ(out.back(), 0xDEADBEEF);
+      }
+    }
+  });
+}
+
+TEST(BitmapStorageTest, ReusedStorageIsBlackAndFreshAgain) {
+  // 1 MiB and more is kept when freed; a new bitmap of the same size or up
+  // to half as small takes it and is black. Below 1 MiB is never kept.
+  const std::uint8_t* first = nullptr;
+  for (int height : {600, 600, 400, 300}) {
+    SCOPED_TRACE(height);
+    ASSERT_NE(CreateImage(0, 1000, height, 24), nullptr);
+    const Bitmap& bitmap = *ImageBitmap(0);
+    if (first == nullptr) first = bitmap.bits.get();
+    EXPECT_EQ(bitmap.bits.get() == first, height != 300);
+    const std::size_t size = std::size_t(bitmap.stride) * bitmap.height;
+    EXPECT_EQ(std::count(bitmap.bits.get(), bitmap.bits.get() + size, 0), std::ptrdiff_t(size));
+    std::memset(bitmap.bits.get(), 0xFF, size);
+    FreeImage(0);
+  }
+  // Giving the kept storage back leaves nothing behind to reuse.
+  FreeAllImages();
+  ASSERT_NE(CreateImage(0, 1000, 600, 24), nullptr);
+  const Bitmap& bitmap = *ImageBitmap(0);
+  const std::size_t size = std::size_t(bitmap.stride) * bitmap.height;
+  EXPECT_EQ(std::count(bitmap.bits.get(), bitmap.bits.get() + size, 0), std::ptrdiff_t(size));
+  FreeAllImages();
+}
+
+// ---- The resize against a plain double-precision two-pass transcription.
+
+double Mitchell(double x) {
+  const double B = 1.0 / 3, C = 1.0 / 3;
+  x = std::fabs(x);
+  if (x < 1)
+    return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + 6 - 2 * B) / 6;
+  if (x < 2) {
+    return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + 8 * B +
+            24 * C) /
+           6;
+  }
+  return 0;
+}
+
+// Weights w[i][j] of source position j for destination position i.
+using Weights = std::vector<std::vector<double>>;
+
+Weights MitchellWeights(int source, int length) {
+  const double scale = double(length) / source, squeeze = std::min(scale, 1.0);
+  Weights w(length, std::vector<double>(source, 0.0));
+  for (int i = 0; i < length; ++i) {
+    const double centre = (i + 0.5) / scale - 0.5;
+    double sum = 0;
+    for (int j = 0; j < source; ++j) sum += w[i][j] = Mitchell((j - centre) * squeeze);
+    for (double& v : w[i]) v /= sum;
+  }
+  return w;
+}
+
+// Destination i covers [i, i + 1) * source / length of the source axis.
+Weights AreaWeights(int source, int length) {
+  Weights w(length, std::vector<double>(source, 0.0));
+  for (int i = 0; i < length; ++i) {
+    const double begin = double(i) * source / length, end = double(i + 1) * source / length;
+    for (int j = 0; j < source; ++j) {
+      w[i][j] = std::max(0.0, std::min(end, j + 1.0) - std::max(begin, double(j))) / (end - begin);
+    }
+  }
+  return w;
+}
+
+// One pass over `channels` bytes per pixel along x (across) or y (down);
+// rounded (halves up) and clamped when `round`.
+std::vector<double> Pass(const std::vector<double>& in, int width, int height, int channels,
+                         const Weights& w, bool across, bool round) {
+  const int out_width = across ? int(w.size()) : width;
+  const int out_height = across ? height : int(w.size());
+  std::vector<double> out(std::size_t(out_width) * out_height * channels);
+  for (int y = 0; y < out_height; ++y) {
+    for (int x = 0; x < out_width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        const int i = across ? x : y;
+        double sum = 0;
+        for (std::size_t j = 0; j < w[i].size(); ++j) {
+          const int sx = across ? int(j) : x, sy = across ? y : int(j);
+          sum += w[i][j] * in[(std::size_t(sy) * width + sx) * channels + c];
+        }
+        out[(std::size_t(y) * out_width + x) * channels + c] =
+            round ? std::clamp(std::floor(sum + 0.5), 0.0, 255.0) : sum;
+      }
+    }
+  }
+  return out;
+}
+
+struct ResizeCase {
+  int width, height, new_width, new_height;
+};
+
+class ResizeAgainstPlainTest : public ::testing::TestWithParam<ResizeCase> {
+ protected:
+  void TearDown() override { FreeAllImages(); }
+};
+
+// 32 bits: the Mitchell filter on all four bytes, rows then columns, each
+// pass rounded. 24 bits: the area average of the colour bytes, rounded once.
+TEST_P(ResizeAgainstPlainTest, WithinOneLevelOfDoublePrecision) {
+  const ResizeCase c = GetParam();
+  for (int depth : {24, 32}) {
+    SCOPED_TRACE(depth);
+    const int bytes = depth / 8;
+    ASSERT_NE(CreateImage(1, c.width, c.height, depth), nullptr);
+    // Smooth areas and sharp edges: random blocks of 3 x 3 pixels.
+    Bitmap& bitmap = *ImageBitmap(1);
+    std::mt19937 random(c.width * 31 + c.height);
+    std::vector<std::uint8_t> blocks(std::size_t(c.width / 3 + 1) * (c.height / 3 + 1) * 4);
+    for (std::uint8_t& b : blocks) b = static_cast<std::uint8_t>(random() % 4 * 85);
+    for (int y = 0; y < c.height; ++y) {
+      std::uint8_t* row = bitmap.bits.get() + std::size_t(c.height - 1 - y) * bitmap.stride;
+      for (int x = 0; x < c.width; ++x) {
+        for (int b = 0; b < bytes; ++b) {
+          row[x * bytes + b] = blocks[(std::size_t(y / 3) * (c.width / 3 + 1) + x / 3) * 4 + b];
+        }
+      }
+    }
+    const std::vector<std::uint8_t> source = StoredBytes(bitmap, bytes);
+    std::vector<double> levels(source.begin(), source.end());
+
+    std::vector<double> want;
+    if (depth == 32) {
+      std::vector<double> mid = levels;
+      if (c.new_width != c.width) {
+        mid = Pass(levels, c.width, c.height, 4, MitchellWeights(c.width, c.new_width), true, true);
+      }
+      want = mid;
+      if (c.new_height != c.height) {
+        want = Pass(mid, c.new_width, c.height, 4, MitchellWeights(c.height, c.new_height), false,
+                    true);
+      }
+    } else {
+      const std::vector<double> mid =
+          Pass(levels, c.width, c.height, 3, AreaWeights(c.width, c.new_width), true, false);
+      want = Pass(mid, c.new_width, c.height, 3, AreaWeights(c.height, c.new_height), false, true);
+    }
+
+    ASSERT_TRUE(ResizeImage(1, c.new_width, c.new_height));
+    const Bitmap& resized = *ImageBitmap(1);
+    ASSERT_EQ(resized.width, c.new_width);
+    ASSERT_EQ(resized.height, c.new_height);
+    const std::vector<std::uint8_t> got = StoredBytes(resized, bytes);
+    ASSERT_EQ(got.size(), want.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      worst = std::max(worst, std::abs(int(got[i]) - int(want[i])));
+    }
+    EXPECT_LE(worst, 1);
+    // Rows of 24-bit bitmaps end in zero padding.
+    for (int y = 0; y < resized.height && depth == 24; ++y) {
+      for (int i = 3 * resized.width; i < resized.stride; ++i) {
+        ASSERT_EQ(resized.bits[std::size_t(y) * resized.stride + i], 0);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SizesAndScales, ResizeAgainstPlainTest,
+    ::testing::Values(ResizeCase{350, 300, 115, 86},  // the viewer's reduction, smaller
+                      ResizeCase{97, 61, 31, 20}, ResizeCase{64, 64, 63, 65},
+                      ResizeCase{23, 17, 71, 40},  // enlarging
+                      ResizeCase{40, 30, 40, 11},  // one axis only
+                      ResizeCase{40, 30, 13, 30}, ResizeCase{1, 9, 5, 3}, ResizeCase{9, 1, 2, 4}));
+
+}  // namespace
+}  // namespace mirelight::platform
