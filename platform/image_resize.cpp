@@ -171,21 +171,6 @@ bool MitchellPlanes(Plane source, std::int32_t source_width, std::int32_t source
   return true;
 }
 
-// (2 * sum + total) / (2 * total) in integers, a level of 0..255: estimated
-// through `inverse` = 1 / (2 * total), which is off by at most one, then
-// corrected exactly. A division per channel would cost more than the rest of
-// the resize.
-std::uint8_t HalfUpQuotient(std::uint64_t sum, std::uint64_t total, double inverse) {
-  const std::uint64_t numerator = 2 * sum + total, denominator = 2 * total;
-  // Through signed values, whose conversions are single instructions; the
-  // numerator stays below 2^40.
-  std::uint64_t level = static_cast<std::uint64_t>(static_cast<std::int64_t>(
-      static_cast<double>(static_cast<std::int64_t>(numerator)) * inverse));
-  if (level * denominator > numerator) --level;
-  if ((level + 1) * denominator <= numerator) ++level;
-  return static_cast<std::uint8_t>(level);
-}
-
 // The area average of pixels of `bytes` (3 or 4) channel bytes, of which the
 // first three are averaged and a fourth is written 0. Sides already checked.
 bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_height,
@@ -195,40 +180,20 @@ bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_
   const std::uint64_t total = std::uint64_t{static_cast<std::uint32_t>(source_width)} *
                               static_cast<std::uint32_t>(source_height);
   const std::int32_t source_bytes = source_width * bytes;
-  const double inverse = 1.0 / static_cast<double>(2 * total);
 
   // One destination row at a time: first the overlap-weighted column sums of
   // the source rows it covers (at most 255 * 32767 each), then the weighted
   // sums of those across (at most 255 * 32767 * 32767).
-  std::vector<std::uint32_t> columns(static_cast<std::size_t>(source_bytes));
+  std::vector<std::uint32_t> columns(static_cast<std::size_t>(source_bytes) + 1);  // one spare
   const std::uint32_t* wy = down.overlaps.data();
   for (std::int32_t y = 0; y < height; ++y) {
-    std::fill(columns.begin(), columns.end(), 0u);
+    std::fill(columns.begin(), columns.end() - 1, 0u);
     const std::int32_t first_row = down.firsts[static_cast<std::size_t>(y)];
     for (std::int32_t k = 0; k < down.counts[static_cast<std::size_t>(y)]; ++k) {
       rows::AccumulateBytes(source.Row(first_row + k), source_bytes, *wy++, columns.data());
     }
-    std::uint8_t* out = destination.Row(y);
-    const std::uint32_t* wx = across.overlaps.data();
-    for (std::int32_t x = 0; x < width; ++x) {
-      const std::uint32_t* column =
-          columns.data() +
-          std::size_t{static_cast<std::uint32_t>(across.firsts[static_cast<std::size_t>(x)])} *
-              bytes;
-      std::uint64_t sum0 = 0, sum1 = 0, sum2 = 0;  // kept in registers
-      for (std::int32_t i = 0; i < across.counts[static_cast<std::size_t>(x)];
-           ++i, column += bytes) {
-        const std::uint64_t w = *wx++;
-        sum0 += w * column[0];
-        sum1 += w * column[1];
-        sum2 += w * column[2];
-      }
-      out[0] = HalfUpQuotient(sum0, total, inverse);
-      out[1] = HalfUpQuotient(sum1, total, inverse);
-      out[2] = HalfUpQuotient(sum2, total, inverse);
-      if (bytes == 4) out[3] = 0;
-      out += bytes;
-    }
+    rows::AverageAcross(columns.data(), bytes, across.firsts.data(), across.counts.data(),
+                        across.overlaps.data(), width, total, destination.Row(y));
   }
   return true;
 }

@@ -75,6 +75,39 @@ void FilterRow4Portable(const std::uint8_t* in, const std::int32_t* firsts,
   }
 }
 
+// (2 * sum + total) / (2 * total): estimated through the reciprocal, which
+// is off by at most one, then corrected exactly (a division per channel would
+// cost more than the rest of the resize). The numerator stays below 2^40, so
+// the conversions go through signed values, single instructions.
+std::uint8_t HalfUpQuotient(std::uint64_t sum, std::uint64_t total, double inverse) {
+  const std::uint64_t numerator = 2 * sum + total, denominator = 2 * total;
+  std::uint64_t level = static_cast<std::uint64_t>(static_cast<std::int64_t>(
+      static_cast<double>(static_cast<std::int64_t>(numerator)) * inverse));
+  if (level * denominator > numerator) --level;
+  if ((level + 1) * denominator <= numerator) ++level;
+  return static_cast<std::uint8_t>(level);
+}
+
+void AverageAcrossPortable(const std::uint32_t* columns, int bytes, const std::int32_t* firsts,
+                           const std::int32_t* counts, const std::uint32_t* overlaps,
+                           std::int32_t count, std::uint64_t total, std::uint8_t* out) {
+  const double inverse = 1.0 / static_cast<double>(2 * total);
+  for (std::int32_t x = 0; x < count; ++x, out += bytes) {
+    const std::uint32_t* column = columns + std::int64_t{firsts[x]} * bytes;
+    std::uint64_t sum0 = 0, sum1 = 0, sum2 = 0;  // kept in registers
+    for (std::int32_t k = 0; k < counts[x]; ++k, column += bytes) {
+      const std::uint64_t w = *overlaps++;
+      sum0 += w * column[0];
+      sum1 += w * column[1];
+      sum2 += w * column[2];
+    }
+    out[0] = HalfUpQuotient(sum0, total, inverse);
+    out[1] = HalfUpQuotient(sum1, total, inverse);
+    out[2] = HalfUpQuotient(sum2, total, inverse);
+    if (bytes == 4) out[3] = 0;
+  }
+}
+
 #if defined(__x86_64__)
 
 // ---- SSSE3: byte shuffles for the 24-bit rows.
@@ -221,6 +254,40 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
   }
 }
 
+// The three channels of a pixel in the low lanes of doubles; every value,
+// product and sum is an integer below 2^53, so the arithmetic is exact.
+[[gnu::target("avx2")]] void AverageAcrossAvx2(const std::uint32_t* columns, int bytes,
+                                               const std::int32_t* firsts,
+                                               const std::int32_t* counts,
+                                               const std::uint32_t* overlaps, std::int32_t count,
+                                               std::uint64_t total, std::uint8_t* out) {
+  const __m256d half = _mm256_set1_pd(static_cast<double>(static_cast<std::int64_t>(total)));
+  const __m256d denominator = _mm256_add_pd(half, half);
+  const __m256d inverse = _mm256_set1_pd(1.0 / static_cast<double>(2 * total));
+  const __m256d one = _mm256_set1_pd(1.0);
+  for (std::int32_t x = 0; x < count; ++x, out += bytes) {
+    const std::uint32_t* column = columns + std::int64_t{firsts[x]} * bytes;
+    __m256d sum = _mm256_setzero_pd();
+    for (std::int32_t k = 0; k < counts[x]; ++k, column += bytes) {
+      const __m256d w = _mm256_set1_pd(static_cast<double>(*overlaps++));
+      const __m256d v =
+          _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column)));
+      sum = _mm256_add_pd(sum, _mm256_mul_pd(w, v));
+    }
+    const __m256d numerator = _mm256_add_pd(_mm256_add_pd(sum, sum), half);
+    __m256d level = _mm256_floor_pd(_mm256_mul_pd(numerator, inverse));
+    const __m256d over = _mm256_cmp_pd(_mm256_mul_pd(level, denominator), numerator, _CMP_GT_OQ);
+    level = _mm256_sub_pd(level, _mm256_and_pd(over, one));
+    const __m256d next = _mm256_add_pd(level, one);
+    const __m256d under = _mm256_cmp_pd(_mm256_mul_pd(next, denominator), numerator, _CMP_LE_OQ);
+    level = _mm256_add_pd(level, _mm256_and_pd(under, one));
+    const __m128i words = _mm256_cvttpd_epi32(level);
+    const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(words, words), words);
+    const std::uint32_t levels = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed)) & 0xFFFFFF;
+    std::memcpy(out, &levels, static_cast<std::size_t>(bytes));
+  }
+}
+
 #endif  // __x86_64__
 
 struct Kernels {
@@ -232,6 +299,8 @@ struct Kernels {
   void (*round)(const double*, std::int32_t, std::uint8_t*);
   void (*filter4)(const std::uint8_t*, const std::int32_t*, const std::int32_t*, const double*,
                   std::int32_t, std::uint8_t*);
+  void (*average_across)(const std::uint32_t*, int, const std::int32_t*, const std::int32_t*,
+                         const std::uint32_t*, std::int32_t, std::uint64_t, std::uint8_t*);
 };
 
 constexpr Kernels kPortable = {Row24To32Portable,
@@ -240,7 +309,8 @@ constexpr Kernels kPortable = {Row24To32Portable,
                                AccumulateBytesPortable,
                                AccumulateBytesWeightedPortable,
                                RoundLevelsPortable,
-                               FilterRow4Portable};
+                               FilterRow4Portable,
+                               AverageAcrossPortable};
 #if defined(__x86_64__)
 // The accumulations gain little from SSSE3 alone and keep their plain loops.
 constexpr Kernels kSsse3 = {Row24To32Ssse3,
@@ -249,10 +319,16 @@ constexpr Kernels kSsse3 = {Row24To32Ssse3,
                             AccumulateBytesPortable,
                             AccumulateBytesWeightedPortable,
                             RoundLevelsPortable,
-                            FilterRow4Portable};
-constexpr Kernels kAvx2 = {
-    Row24To32Avx2,   Row32To24Avx2, RowLow24Avx2, AccumulateBytesAvx2, AccumulateBytesWeightedAvx2,
-    RoundLevelsAvx2, FilterRow4Avx2};
+                            FilterRow4Portable,
+                            AverageAcrossPortable};
+constexpr Kernels kAvx2 = {Row24To32Avx2,
+                           Row32To24Avx2,
+                           RowLow24Avx2,
+                           AccumulateBytesAvx2,
+                           AccumulateBytesWeightedAvx2,
+                           RoundLevelsAvx2,
+                           FilterRow4Avx2,
+                           AverageAcrossAvx2};
 #endif
 
 const Kernels& KernelsOf(Path path) {
@@ -338,6 +414,12 @@ void RoundLevels(const double* acc, std::int32_t count, std::uint8_t* out) {
 void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::int32_t* counts,
                 const double* weights, std::int32_t count, std::uint8_t* out) {
   Use().filter4(in, firsts, counts, weights, count, out);
+}
+
+void AverageAcross(const std::uint32_t* columns, int bytes, const std::int32_t* firsts,
+                   const std::int32_t* counts, const std::uint32_t* overlaps, std::int32_t count,
+                   std::uint64_t total, std::uint8_t* out) {
+  Use().average_across(columns, bytes, firsts, counts, overlaps, count, total, out);
 }
 
 }  // namespace mirelight::platform::rows

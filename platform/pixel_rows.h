@@ -55,4 +55,16 @@ void RoundLevels(const double* acc, std::int32_t count, std::uint8_t* out);
 void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::int32_t* counts,
                 const double* weights, std::int32_t count, std::uint8_t* out);
 
+// One row of the area average across, over column sums of pixels of `bytes`
+// (3 or 4) values: for the first three channels c, destination pixel x is
+// (2 * S + total) / (2 * total) in integers (half up), where S sums
+// counts[x] terms overlap * columns[(firsts[x] + k) * bytes + c] with the
+// next counts[x] `overlaps` (those of all destination pixels follow one
+// another). Written to out[x * bytes + c], and 0 to out[x * 4 + 3] when bytes
+// is 4. Requires every S and total below 2^39 and 2 * total below 2^31, the
+// column sums below 2^31, and one readable value past the last column.
+void AverageAcross(const std::uint32_t* columns, int bytes, const std::int32_t* firsts,
+                   const std::int32_t* counts, const std::uint32_t* overlaps, std::int32_t count,
+                   std::uint64_t total, std::uint8_t* out);
+
 }  // namespace mirelight::platform::rows

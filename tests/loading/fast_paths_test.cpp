@@ -147,6 +147,66 @@ TEST(RowKernelsTest, EveryPathFiltersLikeThePlainLoop) {
   });
 }
 
+TEST(RowKernelsTest, EveryPathAveragesAcrossLikeIntegerDivision) {
+  // As in a resize of a source of width x height pixels: each destination
+  // pixel's overlaps sum to the width, every column sum is at most 255 times
+  // the height, and the total is width x height.
+  struct Source {
+    std::uint32_t width, height;
+  };
+  std::mt19937 random(11);
+  for (Source source :
+       {Source{5, 1}, Source{6, 2}, Source{7, 6}, Source{32767, 3}, Source{16000, 32766}}) {
+    const std::uint64_t total = std::uint64_t{source.width} * source.height;
+    for (int bytes : {3, 4}) {
+      SCOPED_TRACE(total * 10 + bytes);
+      // Pixels 0..63 take one column, whose sums lie on and around exact
+      // levels and exact halves; the others take 1 to 5 columns.
+      const int n = 100;
+      std::vector<std::int32_t> firsts(n), counts(n);
+      std::vector<std::uint32_t> overlaps;
+      std::vector<std::uint32_t> columns(std::size_t(n + 5) * bytes + 1, 0);
+      for (std::uint32_t& c : columns) c = random() % (255 * source.height + 1);
+      columns.back() = 0x7FFFFFFF;  // the spare value past the end
+      for (int x = 0; x < n; ++x) {
+        firsts[x] = x;
+        counts[x] = x < 64 ? 1 : 1 + x % 5;
+        std::uint32_t left = source.width;
+        for (int k = 0; k < counts[x]; ++k) {
+          const std::uint32_t share =
+              k + 1 == counts[x] ? left : 1 + random() % (left - (counts[x] - k - 1));
+          overlaps.push_back(share);
+          left -= share;
+        }
+        for (int c = 0; x < 64 && c < bytes; ++c) {
+          const std::uint32_t h = source.height,
+                              near[6] = {0, h / 2, h / 2 - 1, h / 2 + 1, h - 1, 1};
+          columns[x * bytes + c] =
+              std::min(std::uint32_t(random() % 255) * h + near[(x + c) % 6], 255 * h);
+        }
+      }
+      ForEachPath([&] {
+        std::vector<std::uint8_t> out(std::size_t(n) * bytes, 0xA5);
+        rows::AverageAcross(columns.data(), bytes, firsts.data(), counts.data(), overlaps.data(), n,
+                            total, out.data());
+        const std::uint32_t* w = overlaps.data();
+        for (int x = 0; x < n; ++x) {
+          std::uint64_t sum[3] = {0, 0, 0};
+          for (int k = 0; k < counts[x]; ++k, ++w) {
+            for (int c = 0; c < 3; ++c) sum[c] += *w * std::uint64_t{columns[(x + k) * bytes + c]};
+          }
+          for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(out[x * bytes + c], (2 * sum[c] + total) / (2 * total)) << x;
+          }
+          if (bytes == 4) {
+            ASSERT_EQ(out[x * 4 + 3], 0);
+          }
+        }
+      });
+    }
+  }
+}
+
 // The colour bytes of a bitmap's pixels, top row first, `bytes` per pixel
 // exactly as stored.
 std::vector<std::uint8_t> StoredBytes(const Bitmap& bitmap, int bytes) {
