@@ -162,6 +162,19 @@ TEST_F(PictureFallback, FilesThatAreNoPictureLeaveTheNumberAsItWas) {
   wmf[22 + 14] = 0;
   wmf[22 + 15] = 0x7F;
   EXPECT_EQ(LoadPictureFallback(0, WriteTempFile("huge_record.wmf", wmf).c_str()), nullptr);
+  // Bitmaps whose info header or pixel offset lie far past their end (the
+  // loader would allocate up to them; the sanitizer builds cap allocations).
+  const std::vector<std::uint8_t> bmp =
+      mirelight::testing::ReadFileBytes(LibraryFixture("picture_bmp.bmp"));
+  ASSERT_GT(bmp.size(), 54u);
+  for (const std::size_t field : {std::size_t{14}, std::size_t{10}}) {
+    std::vector<std::uint8_t> far = bmp;
+    far[field] = 0x28;
+    far[field + 1] = 0;
+    far[field + 2] = 0xFF;
+    far[field + 3] = 0xD8;
+    EXPECT_EQ(LoadPictureFallback(0, WriteTempFile("far.bmp", far).c_str()), nullptr) << field;
+  }
   EXPECT_EQ(LoadPictureFallback(0, ""), nullptr);
   EXPECT_EQ(LoadPictureFallback(0, "/nonexistent/picture.gif"), nullptr);
   EXPECT_EQ(LoadPictureFallback(0, ::testing::TempDir().c_str()), nullptr);  // a directory
