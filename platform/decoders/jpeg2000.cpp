@@ -44,12 +44,22 @@ OPJ_BOOL SeekTo(OPJ_OFF_T position, void* user) {
 
 void DiscardMessage(const char*, void*) {}
 
+// OpenJPEG keeps every decoded sample as a 32-bit integer, 12 or 16 bytes a
+// pixel for the whole image; the samples may take no more memory than the
+// largest image the store holds. A few hundred bytes of codestream can
+// announce a size that would need gigabytes.
+constexpr std::int64_t kMaxSampleBytes = std::int64_t{1} << 31;
+
 // True when the header describes an image this decoder can convert: a size
-// the store holds, 3 or 4 full-resolution components of 1 to 31 bits.
+// the store holds whose samples fit kMaxSampleBytes, 3 or 4 full-resolution
+// components of 1 to 31 bits.
 bool HeaderUsable(const opj_image_t& image) {
   if (image.numcomps != 3 && image.numcomps != 4) return false;
   if (image.x1 <= image.x0 || image.y1 <= image.y0) return false;
-  if (!ImageSizeAllowed(std::int64_t{image.x1} - image.x0, std::int64_t{image.y1} - image.y0)) {
+  const std::int64_t width = std::int64_t{image.x1} - image.x0;
+  const std::int64_t height = std::int64_t{image.y1} - image.y0;
+  if (!ImageSizeAllowed(width, height) ||
+      width * height * image.numcomps * std::int64_t{sizeof(OPJ_INT32)} > kMaxSampleBytes) {
     return false;
   }
   for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {

@@ -238,10 +238,14 @@ TEST(LibraryDecoders, AbsurdSizesAreRefusedBeforeDecoding) {
     return b;
   };
   const std::vector<std::uint8_t> j2k = ReadFileBytes(LibraryFixture("j2k_rgb.j2k"));
-  auto j2k_announcing = [&](std::uint32_t width, std::uint32_t height) {
+  auto j2k_announcing = [&](std::uint32_t width, std::uint32_t height, std::uint32_t tile = 0) {
     std::vector<std::uint8_t> b = j2k;
     PutBig32(b, 8, width);  // SIZ: Xsiz, Ysiz
     PutBig32(b, 12, height);
+    if (tile != 0) {
+      PutBig32(b, 24, tile);  // XTsiz, YTsiz
+      PutBig32(b, 28, tile);
+    }
     return b;
   };
   std::vector<Case> cases;
@@ -255,6 +259,10 @@ TEST(LibraryDecoders, AbsurdSizesAreRefusedBeforeDecoding) {
   cases.push_back({"jpeg 40000x8", jpeg_announcing(40000, 8), &kJpegDecoder, false});
   cases.push_back({"j2k 40000x40000", j2k_announcing(40000, 40000), &kJpeg2000Decoder, false});
   cases.push_back({"j2k 30000x30000", j2k_announcing(30000, 30000), &kJpeg2000Decoder, false});
+  // A size the store holds, in few enough tiles for the library, whose
+  // 32-bit samples would take 4.8 GB.
+  cases.push_back(
+      {"j2k 20000x20000", j2k_announcing(20000, 20000, 512), &kJpeg2000Decoder, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteTempFile("absurd_size", c.bytes);
