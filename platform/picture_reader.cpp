@@ -51,10 +51,11 @@ const char* RasterLoaderFor(const std::uint8_t* data, std::size_t size) {
     return "gif";
   }
   if (StartsWith(data, size, "BM", 2)) {
-    // The loader allocates the info header's announced length, and the gap
-    // up to the announced pixel offset, before it reads them: both must lie
-    // within the file.
+    // The loader allocates the info header's announced length, the palette
+    // of the announced number of colours and the gap up to the announced
+    // pixel offset before it reads them: all must lie within the file.
     if (size < 26 || Le32(data + 14) > size - 14 || Le32(data + 10) > size) return nullptr;
+    if (Le32(data + 14) >= 40 && Le32(data + 46) > size / 4) return nullptr;
     std::int64_t width = 0, height = 0;
     if (Le32(data + 14) == 12) {  // OS/2 core header: 16-bit sides
       width = Le16(data + 18);

@@ -162,17 +162,17 @@ TEST_F(PictureFallback, FilesThatAreNoPictureLeaveTheNumberAsItWas) {
   wmf[22 + 14] = 0;
   wmf[22 + 15] = 0x7F;
   EXPECT_EQ(LoadPictureFallback(0, WriteTempFile("huge_record.wmf", wmf).c_str()), nullptr);
-  // Bitmaps whose info header or pixel offset lie far past their end (the
-  // loader would allocate up to them; the sanitizer builds cap allocations).
-  const std::vector<std::uint8_t> bmp =
-      mirelight::testing::ReadFileBytes(LibraryFixture("picture_bmp.bmp"));
+  // Bitmaps whose info header, pixel offset or palette lie far past their
+  // end (the loader would allocate up to them; the sanitizer builds cap
+  // allocations).
+  const std::string bmp_path = std::string(MIRELIGHT_FIXTURE_DIR) + "/own/bmp_8.bmp";
+  const std::vector<std::uint8_t> bmp = mirelight::testing::ReadFileBytes(bmp_path);
   ASSERT_GT(bmp.size(), 54u);
-  for (const std::size_t field : {std::size_t{14}, std::size_t{10}}) {
+  ASSERT_NE(LoadPictureFallback(0, bmp_path.c_str()), nullptr);  // as it is, it loads
+  ASSERT_TRUE(platform::CreateImage(0, 3, 3) != nullptr);
+  for (const std::size_t field : {std::size_t{14}, std::size_t{10}, std::size_t{46}}) {
     std::vector<std::uint8_t> far = bmp;
-    far[field] = 0x28;
-    far[field + 1] = 0;
-    far[field + 2] = 0xFF;
-    far[field + 3] = 0xD8;
+    for (int k = 0; k < 4; ++k) far[field + k] = 0xE3;
     EXPECT_EQ(LoadPictureFallback(0, WriteTempFile("far.bmp", far).c_str()), nullptr) << field;
   }
   EXPECT_EQ(LoadPictureFallback(0, ""), nullptr);
