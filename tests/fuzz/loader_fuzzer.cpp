@@ -19,11 +19,11 @@ namespace {
 
 using namespace mirelight;
 
-// Pixels are read back and resized only up to this many (16 MiB of pixel
+// Pixels are read back and resized only up to this many (4 MiB of pixel
 // words). Larger images, which the loaders may make up to the store's limit
-// of 2^31 bytes, are still decoded; reading them again would only repeat the
-// same conversion at a cost the fuzzer's memory limit does not allow.
-constexpr std::int64_t kMaxReadPixels = std::int64_t{4} << 20;
+// of 2^31 bytes, are still decoded; reading them again would repeat the same
+// conversions at a cost in time and memory that buys no new paths.
+constexpr std::int64_t kMaxReadPixels = std::int64_t{1} << 20;
 
 void UseImage(std::int32_t number) {
   if (!platform::ImageExists(number)) return;
