@@ -160,10 +160,10 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
   std::int32_t x = 0;
   // Eight triples from two loads of 16 bytes, 12 apart.
   for (; x + 10 <= count; x += 8) {
-    const std::uint8_t* p = in + 3 * x;
+    const __m128i* p = reinterpret_cast<const __m128i*>(in + 3 * x);
+    const __m128i* q = reinterpret_cast<const __m128i*>(in + 3 * x + 12);
     const __m256i v =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)p)),
-                                _mm_loadu_si128((const __m128i*)(p + 12)), 1);
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(p)), _mm_loadu_si128(q), 1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_shuffle_epi8(v, spread));
   }
   Row24To32Ssse3(in + 3 * x, out + x, count - x);
@@ -199,7 +199,8 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
   const __m256i w = _mm256_set1_epi32(static_cast<int>(weight));
   std::int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)(in + i)));
+    const __m256i v =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
     __m256i* a = reinterpret_cast<__m256i*>(acc + i);
     _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_mullo_epi32(v, w)));
   }
