@@ -430,6 +430,15 @@ class TableReporter : public benchmark::ConsoleReporter {
       for (int step = 0; step < kSteps; ++step) {
         std::printf("    %-32s %8.1f ms\n", kStepNames[step], g_pass_step_ms[step]);
       }
+      const double* ms = g_pass_step_ms;
+      const double platform = ms[kRead] + ms[kCreate] + ms[kWrite] + ms[kResize];
+      const double computations = ms[kSearch] + ms[kDifference] + ms[kStretch];
+      std::printf("  image store (transfers, create, resize): %6.1f ms = %.2f of the decode\n",
+                  platform, platform / jpeg);
+      std::printf("  computations (search, difference, stretch): %6.1f ms = %.2f of the decode\n",
+                  computations, computations / jpeg);
+      std::printf("  pixel heap (allocate, free): %6.1f ms = %.2f of the decode\n", ms[kBuffers],
+                  ms[kBuffers] / jpeg);
       std::printf("Peak memory of a pass beyond idle: %.2f 32-bit copies of the picture\n",
                   Counter("BM_PassPeakMemory", "", "copies"));
     }
