@@ -285,7 +285,12 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
     const __m128i words = _mm256_cvttpd_epi32(level);
     const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(words, words), words);
     const std::uint32_t levels = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed)) & 0xFFFFFF;
-    std::memcpy(out, &levels, static_cast<std::size_t>(bytes));
+    // Constant sizes, so that the copies become plain stores.
+    if (bytes == 4) {
+      std::memcpy(out, &levels, 4);
+    } else {
+      std::memcpy(out, &levels, 3);
+    }
   }
 }
 
