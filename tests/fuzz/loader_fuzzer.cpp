@@ -35,9 +35,11 @@ void UseImage(std::int32_t number) {
   if (pixels == nullptr) std::abort();
   platform::GetImagePixels(number, pixels);
   FreePixelBuffer(pixels);
-  // A reduction and an enlargement, each to a small size.
-  platform::ResizeImage(number, std::max(1, width / 3), std::max(1, height / 2));
-  platform::ResizeImage(number, std::min(width * 2, 64), std::min(height * 3, 64));
+  // A reduction to at most 256 on a side, then an enlargement of that.
+  const std::int32_t small_width = std::clamp(width / 3, 1, 256);
+  const std::int32_t small_height = std::clamp(height / 2, 1, 256);
+  platform::ResizeImage(number, small_width, small_height);
+  platform::ResizeImage(number, small_width * 2, small_height * 3);
 }
 
 }  // namespace
