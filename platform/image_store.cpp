@@ -1,139 +1,23 @@
 #include "platform/image_store.h"
 
-#include <sys/mman.h>
-
 #include <array>
-#include <cstring>
-#include <mutex>
 #include <utility>
 
-// Under AddressSanitizer kept storage is poisoned, so uses after free show.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MIRELIGHT_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MIRELIGHT_ASAN 1
-#endif
-#ifdef MIRELIGHT_ASAN
-#include <sanitizer/asan_interface.h>
-#define POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
-#define UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
-#else
-#define POISON(address, size) ((void)(address), (void)(size))
-#define UNPOISON(address, size) ((void)(address), (void)(size))
-#endif
+#include "processing/block_keeper.h"
 
 namespace mirelight::platform {
 
 namespace {
 
-// Bitmap storage: a header, then the bits. Large blocks are mapped whole,
-// with transparent huge pages asked for, and kept here when freed; small ones
-// come from calloc.
-constexpr std::size_t kLargeBits = std::size_t{1} << 20;
-constexpr std::size_t kMapGranule = std::size_t{2} << 20;  // one huge page
-constexpr int kKeptBits = 4;
-
-struct BitsHeader {
-  std::size_t mapped;  // bytes of the mapping, header included; 0 for calloc
-  std::size_t unused[7];
-};
-static_assert(sizeof(BitsHeader) == 64);
-
-std::mutex g_kept_mutex;
-BitsHeader* g_kept[kKeptBits] = {};
-
-std::uint8_t* BitsOf(BitsHeader* header) {
-  return reinterpret_cast<std::uint8_t*>(header + 1);
-}
-
-std::size_t Capacity(const BitsHeader* header) {
-  return header->mapped - sizeof(BitsHeader);
-}
-
-void Unmap(BitsHeader* header) {
-  UNPOISON(BitsOf(header), Capacity(header));
-  munmap(header, header->mapped);
-}
-
-// The smallest kept block that holds `bytes` and is at most twice as large.
-BitsHeader* TakeKept(std::size_t bytes) {
-  std::lock_guard<std::mutex> lock(g_kept_mutex);
-  int best = -1;
-  for (int i = 0; i < kKeptBits; ++i) {
-    const BitsHeader* h = g_kept[i];
-    if (h != nullptr && Capacity(h) >= bytes && Capacity(h) / 2 <= bytes &&
-        (best < 0 || h->mapped < g_kept[best]->mapped)) {
-      best = i;
-    }
-  }
-  if (best < 0) return nullptr;
-  BitsHeader* header = g_kept[best];
-  g_kept[best] = nullptr;
-  return header;
-}
-
-// Keeps a freed large block, giving back the smallest when every place is
-// taken.
-void Keep(BitsHeader* header) {
-  POISON(BitsOf(header), Capacity(header));
-  BitsHeader* smallest = header;
-  {
-    std::lock_guard<std::mutex> lock(g_kept_mutex);
-    for (BitsHeader*& slot : g_kept) {
-      if (slot == nullptr) {
-        slot = header;
-        return;
-      }
-    }
-    for (BitsHeader*& slot : g_kept) {
-      if (slot->mapped < smallest->mapped) std::swap(slot, smallest);
-    }
-  }
-  Unmap(smallest);
-}
-
-void ReleaseKeptBits() {
-  BitsHeader* released[kKeptBits];
-  {
-    std::lock_guard<std::mutex> lock(g_kept_mutex);
-    for (int i = 0; i < kKeptBits; ++i) {
-      released[i] = g_kept[i];
-      g_kept[i] = nullptr;
-    }
-  }
-  for (BitsHeader* header : released) {
-    if (header != nullptr) Unmap(header);
-  }
-}
+// Bitmap storage: large blocks are kept when freed, for the next image of
+// a pass (see BlockKeeper). Four places: the source, the revealed image and
+// its resized copy, with one to spare; a kept block serves only bitmaps of at
+// least half its size.
+BlockKeeper g_bits(4, true);
 
 // `bytes` zero bytes of bitmap storage, or null.
 std::uint8_t* AllocateBits(std::size_t bytes) {
-  if (bytes >= kLargeBits) {
-    if (BitsHeader* header = TakeKept(bytes)) {
-      UNPOISON(BitsOf(header), bytes);
-      std::memset(BitsOf(header), 0, bytes);
-      return BitsOf(header);
-    }
-    const std::size_t mapped =
-        (bytes + sizeof(BitsHeader) + kMapGranule - 1) / kMapGranule * kMapGranule;
-    void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(block, mapped, MADV_HUGEPAGE);  // a hint; fresh pages are zero either way
-#endif
-    BitsHeader* header = static_cast<BitsHeader*>(block);
-    header->mapped = mapped;
-    POISON(BitsOf(header) + bytes, Capacity(header) - bytes);
-    return BitsOf(header);
-  }
-  void* block = std::calloc(1, bytes + sizeof(BitsHeader));
-  if (block == nullptr) return nullptr;
-  BitsHeader* header = static_cast<BitsHeader*>(block);
-  header->mapped = 0;
-  return BitsOf(header);
+  return static_cast<std::uint8_t*>(g_bits.Allocate(bytes));
 }
 
 struct ImageSlot {
@@ -215,13 +99,7 @@ bool ValidBitmap(const Bitmap& bitmap) {
 }  // namespace
 
 void BitmapBitsDeleter::operator()(std::uint8_t* bits) const noexcept {
-  if (bits == nullptr) return;
-  BitsHeader* header = reinterpret_cast<BitsHeader*>(bits) - 1;
-  if (header->mapped == 0) {
-    std::free(header);
-  } else {
-    Keep(header);
-  }
+  g_bits.Free(bits);
 }
 
 std::int64_t BitmapStride(std::int32_t width, std::int32_t bits_per_pixel) {
@@ -303,7 +181,7 @@ void FreeImage(std::int32_t number) {
 
 void FreeAllImages() {
   for (ImageSlot& slot : g_images) slot = ImageSlot{};
-  ReleaseKeptBits();
+  g_bits.ReleaseAll();
 }
 
 }  // namespace mirelight::platform

@@ -1,0 +1,48 @@
+// Storage for large, picture-sized blocks: each is mapped whole, with
+// transparent huge pages asked for, and a freed one is kept for the next
+// request, since zeroing a kept block costs far less than faulting in fresh
+// pages. Small blocks come from calloc. The pixel heap and the image store's
+// bitmap storage each own one keeper.
+//
+// Threads: every call may be made from any thread; a keeper guards its kept
+// blocks with a mutex of its own.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+namespace mirelight {
+
+class BlockKeeper {
+ public:
+  static constexpr int kMaxPlaces = 8;
+
+  // Keeps up to `places` freed large blocks (at most kMaxPlaces). With
+  // `at_most_double`, a kept block serves only requests of at least half its
+  // size, so that a small request does not hold on to a huge block.
+  constexpr BlockKeeper(int places, bool at_most_double)
+      : places_(places < kMaxPlaces ? places : kMaxPlaces), at_most_double_(at_most_double) {}
+
+  // `bytes` zero bytes (bytes >= 1), 64-byte aligned, or null when memory is
+  // exhausted.
+  void* Allocate(std::size_t bytes);
+
+  // Gives back a block from Allocate (null is ignored): a large one is kept,
+  // the smallest kept block being unmapped when every place is taken.
+  void Free(void* block);
+
+  // Unmaps every kept block.
+  void ReleaseAll();
+
+  struct Header;  // precedes every block; defined with the keeper's code
+
+ private:
+  Header* TakeKept(std::size_t bytes);
+
+  std::mutex mutex_;
+  Header* kept_[kMaxPlaces] = {};
+  int places_;
+  bool at_most_double_;
+};
+
+}  // namespace mirelight
