@@ -2,9 +2,9 @@
 // has a natural size in HIMETRIC units (hundredths of a millimetre, 2540 to
 // the inch) and can be drawn, upright, into a 24-bit bitmap of any size.
 //
-// It reads GIF (the first frame of an animation), BMP, ICO, JPEG, placeable
-// Windows metafiles (WMF) and, when libemf2svg is installed, enhanced
-// metafiles (EMF). Anything else is refused.
+// It reads GIF (the first frame of an animation), BMP, ICO, JPEG and
+// placeable Windows metafiles (WMF). Anything else, enhanced metafiles (EMF)
+// included, is refused.
 //
 // Threads: main thread only (gdk-pixbuf's loaders are not used concurrently).
 #pragma once

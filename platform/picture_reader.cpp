@@ -1,18 +1,16 @@
-// The picture reader over gdk-pixbuf's loaders (and libemf2svg for EMF,
-// loaded at run time when installed).
-#include <dlfcn.h>
-#include <emf2svg.h>
+// The picture reader over gdk-pixbuf's loaders. Enhanced metafiles (EMF)
+// are not read: the one converter Debian offers overruns its buffers on
+// damaged files.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 #include "platform/picture.h"
 
 namespace mirelight::platform {
 
-enum class PictureKind { kRaster, kWmf, kEmf };
+enum class PictureKind { kRaster, kWmf };
 
 struct Picture {
   PictureKind kind;
@@ -150,79 +148,6 @@ bool ReadWmfHeader(const std::uint8_t* data, std::size_t size, Picture* picture)
   return picture->himetric_width > 0 && picture->himetric_height > 0;
 }
 
-// Enhanced metafile header: record type 1, its size, device bounds, then the
-// picture frame in HIMETRIC, and the " EMF" signature.
-bool ReadEmfHeader(const std::uint8_t* data, std::size_t size, Picture* picture) {
-  if (size < 88 || Le32(data) != 1 || Le32(data + 40) != 0x464D4520u) return false;
-  const std::int64_t width = std::int64_t{LeSigned32(data + 32)} - LeSigned32(data + 24);
-  const std::int64_t height = std::int64_t{LeSigned32(data + 36)} - LeSigned32(data + 28);
-  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
-  picture->himetric_width = static_cast<std::int32_t>(width);
-  picture->himetric_height = static_cast<std::int32_t>(height);
-  return true;
-}
-
-using Emf2SvgFunction = int (*)(char*, std::size_t, char**, std::size_t*, generatorOptions*);
-
-// libemf2svg's converter, loaded once; null when the library is missing.
-Emf2SvgFunction Emf2Svg() {
-  static const Emf2SvgFunction function = [] {
-    void* library = dlopen("libemf2svg.so.1", RTLD_NOW | RTLD_LOCAL);
-    return library ? reinterpret_cast<Emf2SvgFunction>(dlsym(library, "emf2svg")) : nullptr;
-  }();
-  return function;
-}
-
-// The converter's document gives only its width and height; a view box over
-// them, without keeping the aspect ratio, lets each axis be scaled on its own
-// as the picture's frame is. A new string (g_free), or null.
-char* StretchToViewport(const char* svg, std::size_t size) {
-  const std::string_view text(svg, size);
-  const std::size_t root = text.find("<svg:svg ");
-  if (root == std::string_view::npos || size > INT32_MAX) return nullptr;
-  const std::size_t w = text.find(" width=\"", root), h = text.find(" height=\"", root);
-  const std::size_t end = text.find('>', root);
-  if (w == std::string_view::npos || h == std::string_view::npos || w > end || h > end) {
-    return nullptr;
-  }
-  const double width = std::strtod(svg + w + 8, nullptr);
-  const double height = std::strtod(svg + h + 9, nullptr);
-  if (!(width > 0) || !(height > 0)) return nullptr;
-  const std::size_t split = root + 9;
-  return g_strdup_printf("%.*s viewBox=\"0 0 %f %f\" preserveAspectRatio=\"none\" %.*s",
-                         static_cast<int>(split), svg, width, height,
-                         static_cast<int>(size - split), svg + split);
-}
-
-// Renders an EMF at width x height: converted to an SVG document of that
-// size, then drawn by the SVG loader.
-GdkPixbuf* RenderEmf(const Picture& picture, std::int32_t width, std::int32_t height) {
-  const Emf2SvgFunction convert = Emf2Svg();
-  if (convert == nullptr) return nullptr;
-  // The converter wants a writable copy.
-  char* copy = static_cast<char*>(std::malloc(picture.size));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, picture.data, picture.size);
-  generatorOptions options{};
-  options.nameSpace = const_cast<char*>("svg");
-  options.svgDelimiter = true;
-  // The document keeps the frame's own size; the SVG loader stretches it to
-  // width x height, one scale per axis.
-  char* svg = nullptr;
-  std::size_t svg_size = 0;
-  const int ok = convert(copy, picture.size, &svg, &svg_size, &options);
-  std::free(copy);
-  GdkPixbuf* pixbuf = nullptr;
-  char* stretched = ok != 0 && svg != nullptr ? StretchToViewport(svg, svg_size) : nullptr;
-  if (stretched != nullptr) {
-    pixbuf = LoadPixbuf("svg", reinterpret_cast<const std::uint8_t*>(stretched),
-                        std::strlen(stretched), width, height);
-  }
-  g_free(stretched);
-  std::free(svg);
-  return pixbuf;
-}
-
 }  // namespace
 
 std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
@@ -248,9 +173,6 @@ Picture* ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_
   } else if (ReadWmfHeader(data, size, picture)) {
     picture->kind = PictureKind::kWmf;
     ok = true;
-  } else if (ReadEmfHeader(data, size, picture)) {
-    picture->kind = PictureKind::kEmf;
-    ok = Emf2Svg() != nullptr;
   }
   if (!ok) {
     FreePicture(picture);
@@ -280,9 +202,6 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
       break;
     case PictureKind::kWmf:
       pixbuf = LoadPixbuf("wmf", picture.data, picture.size, width, height);
-      break;
-    case PictureKind::kEmf:
-      pixbuf = RenderEmf(picture, width, height);
       break;
   }
   if (pixbuf == nullptr) return false;

@@ -112,8 +112,6 @@ TEST_F(PictureFallback, MetafilesAreDrawnAtTheConvertedSize) {
       {"wmf_2539.wmf", 96, 96, 95, 96},  // 2539 HIMETRIC across truncate to 95
       {"wmf_27.wmf", 96, 96, 1, 96},
       {"wmf_26.wmf", 96, 96, 0, 0},  // 0 pixels across: no image
-      {"emf_rect.emf", 96, 96, 96, 48},
-      {"emf_rect.emf", 144, 72, 144, 36},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.x_dpi) + "x" +
@@ -137,6 +135,11 @@ TEST_F(PictureFallback, MetafilesAreDrawnAtTheConvertedSize) {
     EXPECT_EQ(At(pixels, 1, 1), 0x0000FFu);
     EXPECT_EQ(At(pixels, c.width - 2, c.height - 2), 0x0000FFu);
   }
+
+  // Enhanced metafiles are not read: the number is left as it was.
+  ASSERT_TRUE(platform::CreateImage(0, 5, 5) != nullptr);
+  EXPECT_EQ(LoadPictureFallbackAt(0, LibraryFixture("emf_rect.emf").c_str(), 96, 96), nullptr);
+  EXPECT_EQ(platform::ImageWidth(0), 5);
 }
 
 TEST_F(PictureFallback, FilesThatAreNoPictureLeaveTheNumberAsItWas) {
