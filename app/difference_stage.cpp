@@ -5,19 +5,11 @@
 namespace mirelight {
 
 std::int32_t DifferenceStage(std::int32_t) {
-  if (!platform::ImageExists(0)) return 0;
-  const std::int32_t width = platform::ImageWidth(0);
-  const std::int32_t height = platform::ImageHeight(0);
-  const std::int32_t depth = platform::ImageDepth(0);
-  Pixel* source_pixels = AllocatePixelBuffer(PixelBufferBytes(width, height));
-  if (source_pixels == nullptr) return 0;
-  platform::GetImagePixels(0, source_pixels);
-
-  ImageDescriptor source;
-  source.pixels = source_pixels;
-  source.width = static_cast<std::int16_t>(width);
-  source.height = static_cast<std::int16_t>(height);
-  source.depth = static_cast<std::int8_t>(depth);
+  const ImageDescriptor source = ReadStoreImage(0);
+  if (source.pixels == nullptr) return 0;
+  const std::int32_t width = source.width;
+  const std::int32_t height = source.height;
+  const std::int32_t depth = source.depth;
 
   // A period left by an earlier, wider image can reach the width: then the
   // revealed image would have no columns. Formed in 64 bits, so no period
@@ -29,13 +21,13 @@ std::int32_t DifferenceStage(std::int32_t) {
     revealed_pixels = AllocatePixelBuffer(static_cast<std::int64_t>(revealed_width) * height * 4);
   }
   if (revealed_pixels == nullptr) {
-    FreePixelBuffer(source_pixels);
+    FreePixelBuffer(source.pixels);
     return 0;
   }
 
   const ImageDescriptor revealed =
       MakeDifferenceImage(source, static_cast<std::int32_t>(period), revealed_pixels);
-  FreePixelBuffer(source_pixels);
+  FreePixelBuffer(source.pixels);
 
   // A palette or 16-bit image cannot hold the difference colours; those
   // sources give a 24-bit revealed image.

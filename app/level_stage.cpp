@@ -4,12 +4,11 @@
 namespace mirelight {
 
 std::int32_t LevelStage(std::int32_t image) {
-  if (!platform::ImageExists(image)) return 0;
-  const std::int32_t width = platform::ImageWidth(image);
-  const std::int32_t height = platform::ImageHeight(image);
-  Pixel* buffer = AllocatePixelBuffer(PixelBufferBytes(width, height));
-  if (buffer == nullptr) return 0;
-  platform::GetImagePixels(image, buffer);
+  const ImageDescriptor levels = ReadStoreImage(image);
+  if (levels.pixels == nullptr) return 0;
+  const std::int32_t width = levels.width;
+  const std::int32_t height = levels.height;
+  Pixel* buffer = levels.pixels;
 
   // The buffer exists, so width * height words fit below 2^31 bytes.
   std::int32_t result = 0;

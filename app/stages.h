@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "processing/processing.h"
+
 namespace mirelight {
 
 // The text the progress window shows during the period search.
@@ -39,6 +41,12 @@ std::int32_t DifferenceStage(std::int32_t ignored);
 // was rewritten, 0 when there is no such image, no buffer, or a channel is
 // flat (the image is then left as it was).
 std::int32_t LevelStage(std::int32_t image);
+
+// Reads image `number` of the store into a new pixel buffer and describes it
+// with the store's width, height and depth. The descriptor's pixels are null
+// when the number holds no image or no buffer can be had; otherwise the
+// caller frees them with FreePixelBuffer.
+ImageDescriptor ReadStoreImage(std::int32_t number);
 
 // Thread body of the progress window (window 3, a bar and a label): shows it
 // once the search has run for more than a second and closes it as soon as
