@@ -11,4 +11,4 @@ rm -rf "$out"
 (cd build/default && cpack -G DEB -B "$out" >/dev/null)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-$sudo apt-get install -y "$(ls "$out"/mirelight_*.deb)"
+$sudo apt-get install -y -qq "$(ls "$out"/mirelight_*.deb)"
