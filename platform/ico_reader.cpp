@@ -75,8 +75,8 @@ bool ReadPngRows(png_structp png, int passes, Bitmap* bitmap) {
   if (setjmp(png_jmpbuf(png))) return false;
   for (int pass = 0; pass < passes; ++pass) {
     for (std::int32_t y = 0; y < bitmap->height; ++y) {
-      std::uint8_t* row =
-          bitmap->bits.get() + std::int64_t{bitmap->height - 1 - y} * bitmap->stride;
+      const std::int32_t memory_row = bitmap->bottom_up ? bitmap->height - 1 - y : y;
+      std::uint8_t* row = bitmap->bits.get() + std::int64_t{memory_row} * bitmap->stride;
       png_read_row(png, row, nullptr);
     }
   }

@@ -72,7 +72,7 @@ std::unique_ptr<Bitmap> DecodeWithList(const char* path) {
     if (bitmap != nullptr) {
       // The decode step's own outcome is not examined: a picture whose data
       // fail midway keeps what was decoded.
-      chosen->decode(job, bitmap->bits.get(), bitmap->stride, true);
+      chosen->decode(job, bitmap->bits.get(), bitmap->stride, bitmap->bottom_up);
     }
     chosen->release(job);
   }

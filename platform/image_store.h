@@ -64,7 +64,8 @@ std::int64_t BitmapStride(std::int32_t width, std::int32_t bits_per_pixel);
 // it allocates anything for an image.
 bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
 
-// A zero-filled bottom-up bitmap of a depth of 1, 4, 8, 16, 24 or 32 bits,
+// A zero-filled top-down bitmap (rows in picture order, so that every
+// transfer walks memory forwards) of a depth of 1, 4, 8, 16, 24 or 32 bits,
 // with the default format of that depth: masks 5-5-5 for 16 bits and 8-8-8
 // for 32 bits; for palette depths black and white (1 bit), the 16 standard
 // colours (4 bits) or a 6x6x6 colour cube followed by 40 greys (8 bits).

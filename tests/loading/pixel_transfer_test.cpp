@@ -18,10 +18,11 @@ TEST_F(PixelTransferTest, TwoByTwoReadsTopLeftToBottomRight) {
   ASSERT_NE(CreateImage(0, 2, 2, 24), nullptr);
   const Pixel in[4] = {0x010203, 0x040506, 0x070809, 0x0A0B0C};
   SetImagePixels(in, 0);
-  // The store's bitmap is bottom-up: its first row in memory is the bottom row.
+  // The store's bitmap is top-down: its first row in memory is the top row.
   const Bitmap& bitmap = *ImageBitmap(0);
-  EXPECT_EQ(bitmap.bits[0], 0x09);
-  EXPECT_EQ(bitmap.bits[bitmap.stride], 0x03);
+  EXPECT_FALSE(bitmap.bottom_up);
+  EXPECT_EQ(bitmap.bits[0], 0x03);
+  EXPECT_EQ(bitmap.bits[bitmap.stride], 0x09);
   Pixel out[4] = {};
   GetImagePixels(0, out);
   EXPECT_EQ(std::vector<Pixel>(out, out + 4), std::vector<Pixel>(in, in + 4));
