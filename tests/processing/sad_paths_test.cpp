@@ -75,6 +75,18 @@ TEST_F(SadPaths, PortableAndPlainPairsAgree) {
   }
 }
 
+// How the top bytes of a kernel's rows are set: the kernels skip clearing
+// them when no word of the rows has one.
+enum class TopBytes { kRandom, kClear, kLastWordOnly };
+
+std::vector<Pixel> Rows(int width, std::int64_t stride, int rows, TopBytes top) {
+  std::vector<Pixel> pixels = Noise(static_cast<std::size_t>(stride) * rows, width);
+  if (top == TopBytes::kRandom) return pixels;
+  for (Pixel& p : pixels) p &= 0xFFFFFFu;
+  if (top == TopBytes::kLastWordOnly) pixels[(rows - 1) * stride + width - 1] |= 0x5A000000u;
+  return pixels;
+}
+
 TEST_F(SadPaths, KernelsMatchThePortableSums) {
   // Every width 1..300, every run of shifts that fits, in pieces of several
   // sizes, so that batches, partial batches and every tail length are met.
@@ -83,15 +95,16 @@ TEST_F(SadPaths, KernelsMatchThePortableSums) {
     for (int width = 1; width <= 300; ++width) {
       const int rows = 1 + width % 5;
       const std::int64_t stride = width + width % 3;
-      const std::vector<Pixel> pixels = Noise(static_cast<std::size_t>(stride) * rows, width);
+      const TopBytes top = static_cast<TopBytes>(width % 3);
+      const std::vector<Pixel> pixels = Rows(width, stride, rows, top);
       for (int piece : {1, 5, 13, 24, 31, 96}) {
         for (int first = 0; first < width; first += piece) {
           const int count = std::min(piece, width - first);
           std::vector<std::int64_t> want(count, 0), got(count, 0);
           sad::ShiftSumsPortable(pixels.data(), width, stride, rows, first, count, want.data());
           kernel(pixels.data(), width, stride, rows, first, count, got.data());
-          ASSERT_EQ(got, want) << Name(path) << " width " << width << " shifts " << first << "+"
-                               << count;
+          ASSERT_EQ(got, want) << Name(path) << " width " << width << " top bytes "
+                               << static_cast<int>(top) << " shifts " << first << "+" << count;
         }
       }
     }
@@ -123,10 +136,13 @@ TEST_F(SadPaths, SumsBeyond32BitsAgree) {
   std::vector<std::int64_t> want(3, 0);
   sad::ShiftSumsPortable(pixels.data(), width, width, rows, 1, 3, want.data());
   ASSERT_GT(want[0], std::int64_t{1} << 31);
-  for (Path path : FastPaths()) {
-    std::vector<std::int64_t> got(3, 0);
-    sad::Kernel(path)(pixels.data(), width, width, rows, 1, 3, got.data());
-    EXPECT_EQ(got, want) << Name(path);
+  for (Pixel top : {0xFF000000u, 0u}) {
+    for (Pixel& p : pixels) p = p != 0 ? (0xFFFFFFu | top) : 0u;
+    for (Path path : FastPaths()) {
+      std::vector<std::int64_t> got(3, 0);
+      sad::Kernel(path)(pixels.data(), width, width, rows, 1, 3, got.data());
+      EXPECT_EQ(got, want) << Name(path) << " top bytes " << (top != 0);
+    }
   }
 }
 
@@ -152,9 +168,9 @@ Outcome Search(std::vector<Pixel>& pixels, int width, int height) {
   SharedValues shared;
   shared.DetectedPeriod = -7;
   SearchTrace trace{Record, &out.steps};
-  FindRepeatPeriod({pixels.data(), static_cast<std::int16_t>(width),
-                    static_cast<std::int16_t>(height), 24},
-                   shared, &trace);
+  FindRepeatPeriod(
+      {pixels.data(), static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 24},
+      shared, &trace);
   out.period = shared.DetectedPeriod;
   out.percent = shared.ProgressPercent;
   return out;
@@ -164,7 +180,8 @@ TEST_F(SadPaths, SearchesAgreeOnEveryPath) {
   // Sums, scores, progress values in order, and the chosen shift.
   for (int width = 1; width <= 300; ++width) {
     for (int height = 1; height <= 5; ++height) {
-      std::vector<Pixel> pixels = Noise(static_cast<std::size_t>(width) * height, width * 8 + height);
+      std::vector<Pixel> pixels =
+          Noise(static_cast<std::size_t>(width) * height, width * 8 + height);
       ASSERT_TRUE(sad::SetSadPath(Path::kPortable));
       const Outcome want = Search(pixels, width, height);
       for (Path path : FastPaths()) {
