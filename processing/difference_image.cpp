@@ -3,7 +3,7 @@
 #include "processing/processing.h"
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace mirelight {
@@ -28,7 +28,8 @@ void DifferenceRow(const Pixel* in, std::int32_t period, std::int32_t count, Pix
   // give 0.
   const __m128i mask = _mm_set1_epi32(0xFFFFFF);
   for (; x + 4 <= count; x += 4) {
-    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)), mask);
+    const __m128i a =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)), mask);
     const __m128i b =
         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + period)), mask);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
@@ -36,6 +37,33 @@ void DifferenceRow(const Pixel* in, std::int32_t period, std::int32_t count, Pix
   }
 #endif
   for (; x < count; ++x) out[x] = PairDifference(in[x], in[x + period]);
+}
+
+#if defined(__x86_64__)
+// The same with 256-bit vectors, for processors that have them.
+__attribute__((target("avx2"))) void DifferenceRowAvx2(const Pixel* in, std::int32_t period,
+                                                       std::int32_t count, Pixel* out) {
+  std::int32_t x = 0;
+  const __m256i mask = _mm256_set1_epi32(0xFFFFFF);
+  for (; x + 8 <= count; x += 8) {
+    const __m256i a =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)), mask);
+    const __m256i b = _mm256_and_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x + period)), mask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)));
+  }
+  DifferenceRow(in + x, period, count - x, out + x);
+}
+#endif
+
+using RowFunction = void (*)(const Pixel*, std::int32_t, std::int32_t, Pixel*);
+
+RowFunction BestRowFunction() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return DifferenceRowAvx2;
+#endif
+  return DifferenceRow;
 }
 
 }  // namespace
@@ -51,9 +79,10 @@ ImageDescriptor MakeDifferenceImage(const ImageDescriptor& source, std::int32_t 
   out.height = source.height;
   out.depth = source.depth;
 
+  static const RowFunction difference_row = BestRowFunction();
   for (std::int32_t y = 0; y < height; ++y) {
-    DifferenceRow(source.pixels + static_cast<std::int64_t>(y) * width, period, out_width,
-                  destination + static_cast<std::int64_t>(y) * out_width);
+    difference_row(source.pixels + static_cast<std::int64_t>(y) * width, period, out_width,
+                   destination + static_cast<std::int64_t>(y) * out_width);
   }
   return out;
 }
