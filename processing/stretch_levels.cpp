@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "processing/processing.h"
+#include "processing/stretch_kernels.h"
 
 namespace mirelight {
 
@@ -10,12 +11,70 @@ std::int32_t ClipCount(float percent, std::int32_t count) {
       std::nearbyint((static_cast<double>(percent) / 100.0) * static_cast<double>(count)));
 }
 
+namespace stretch {
+
+void FillLevels(RemapTable& table) {
+  for (int c = 0; c < 3; ++c) {
+    const Limits& limits = table.limits[c];
+    for (std::int32_t level = 0; level < 256; ++level) {
+      std::int32_t v = ((level - limits.low) * 255) / (limits.high - limits.low);
+      if (v > 255) {
+        v = 255;
+      } else if (v < 0) {
+        v = 0;
+      }
+      table.level[c][level] = static_cast<std::uint8_t>(v);
+    }
+  }
+}
+
+void RemapPortable(Pixel* pixels, std::int32_t count, const RemapTable& table) {
+  for (std::int32_t i = 0; i < count; ++i) pixels[i] = RemapWord(pixels[i], table);
+}
+
+}  // namespace stretch
+
 namespace {
 
-struct Limits {
-  std::int32_t low;
-  std::int32_t high;
-};
+using stretch::Limits;
+
+inline void CountWord(std::int32_t (&counters)[3][256], Pixel w, std::int32_t times) {
+  counters[0][(w >> 16) & 0xFFu] += times;
+  counters[1][(w >> 8) & 0xFFu] += times;
+  counters[2][w & 0xFFu] += times;
+}
+
+// The three channel histograms of `count` words. No counter can overflow, as
+// count < 2^31. A difference image is mostly black, so a block of 16 words
+// with equal levels is counted at once; the words of other blocks go to four
+// sets of counters in turn, so that runs of one level do not wait on one
+// counter.
+void CountLevels(const Pixel* pixels, std::int32_t count, std::int32_t (&histograms)[3][256]) {
+  constexpr std::int32_t kBlock = 16;
+  constexpr int kSets = 4;
+  std::int32_t counters[kSets][3][256] = {};
+  std::int32_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    const Pixel* block = pixels + i;
+    Pixel differ = 0;
+    for (int k = 0; k < kBlock; ++k) differ |= block[k] ^ block[0];
+    if ((differ & 0xFFFFFFu) == 0) {
+      CountWord(counters[0], block[0], kBlock);
+      continue;
+    }
+    for (int k = 0; k < kBlock; k += kSets) {
+      for (int set = 0; set < kSets; ++set) CountWord(counters[set], block[k + set], 1);
+    }
+  }
+  for (; i < count; ++i) CountWord(counters[0], pixels[i], 1);
+  for (int c = 0; c < 3; ++c) {
+    for (int level = 0; level < 256; ++level) {
+      std::int32_t sum = 0;
+      for (int set = 0; set < kSets; ++set) sum += counters[set][c][level];
+      histograms[c][level] = sum;
+    }
+  }
+}
 
 // The smallest level whose cumulative count from below exceeds low_clip, and
 // the largest whose cumulative count from above exceeds high_clip.
@@ -38,67 +97,23 @@ Limits FindLimits(const std::int32_t (&histogram)[256], std::int32_t low_clip,
   return {low, i + 1};
 }
 
-// The remapped level of every input level, in place in the output word:
-// ((level - low) * 255) / (high - low), clamped to 0..255, moved up by `shift`.
-void FillRemapTable(const Limits& limits, int shift, Pixel (&table)[256]) {
-  for (std::int32_t level = 0; level < 256; ++level) {
-    std::int32_t v = ((level - limits.low) * 255) / (limits.high - limits.low);
-    if (v > 255) {
-      v = 255;
-    } else if (v < 0) {
-      v = 0;
-    }
-    table[level] = static_cast<Pixel>(v) << shift;
-  }
-}
-
 }  // namespace
 
 bool StretchLevels(Pixel* pixels, std::int32_t count) {
   if (pixels == nullptr || count < 1) return false;
 
-  // Four sets of counters, taken in turn, so that runs of equal levels (a
-  // difference image is mostly black) do not wait on one counter.
-  std::int32_t counters[4][3][256] = {};
-  std::int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    for (int set = 0; set < 4; ++set) {
-      const Pixel w = pixels[i + set];
-      ++counters[set][0][(w & 0xFF0000u) >> 16];
-      ++counters[set][1][(w & 0xFF00u) >> 8];
-      ++counters[set][2][w & 0xFFu];
-    }
-  }
-  for (; i < count; ++i) {
-    const Pixel w = pixels[i];
-    ++counters[0][0][(w & 0xFF0000u) >> 16];
-    ++counters[0][1][(w & 0xFF00u) >> 8];
-    ++counters[0][2][w & 0xFFu];
-  }
   std::int32_t histograms[3][256];
-  for (int c = 0; c < 3; ++c) {
-    for (int level = 0; level < 256; ++level) {
-      histograms[c][level] = counters[0][c][level] + counters[1][c][level] +
-                             counters[2][c][level] + counters[3][c][level];
-    }
-  }
+  CountLevels(pixels, count, histograms);
 
   const std::int32_t low_clip = ClipCount(LowClipPercent, count);
   const std::int32_t high_clip = ClipCount(HighClipPercent, count);
-  Limits limits[3];
+  stretch::RemapTable table;
   for (int c = 0; c < 3; ++c) {
-    limits[c] = FindLimits(histograms[c], low_clip, high_clip);
-    if (limits[c].high == limits[c].low) return false;
+    table.limits[c] = FindLimits(histograms[c], low_clip, high_clip);
+    if (table.limits[c].high == table.limits[c].low) return false;
   }
-
-  Pixel red[256], green[256], blue[256];
-  FillRemapTable(limits[0], 16, red);
-  FillRemapTable(limits[1], 8, green);
-  FillRemapTable(limits[2], 0, blue);
-  for (std::int32_t j = 0; j < count; ++j) {
-    const Pixel w = pixels[j];
-    pixels[j] = red[(w >> 16) & 0xFFu] | green[(w >> 8) & 0xFFu] | blue[w & 0xFFu];
-  }
+  stretch::FillLevels(table);
+  stretch::Kernel(stretch::ActivePath())(pixels, count, table);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "processing/processing.h"
+#include "tests/support/plain_stretch.h"
 #include "tests/support/stereogram.h"
 
 namespace mirelight {
@@ -51,41 +52,6 @@ TEST(PlainForms, DifferenceImage) {
   }
 }
 
-// The level stretch as its rules read; false leaves the words alone.
-bool PlainStretch(std::vector<Pixel>& pixels) {
-  const std::int32_t n = static_cast<std::int32_t>(pixels.size());
-  std::int32_t hist[3][256] = {};
-  for (Pixel w : pixels) {
-    ++hist[0][(w >> 16) & 0xFF];
-    ++hist[1][(w >> 8) & 0xFF];
-    ++hist[2][w & 0xFF];
-  }
-  const std::int32_t clip = static_cast<std::int32_t>(std::nearbyint(0.5 / 100.0 * n));
-  int low[3], high[3];
-  for (int c = 0; c < 3; ++c) {
-    int i = 0, sum = 0;
-    do sum += hist[c][i++];
-    while (!(sum > clip || i > 255));
-    low[c] = i - 1;
-    i = 255, sum = 0;
-    do sum += hist[c][i--];
-    while (!(sum > clip || i < 0));
-    high[c] = i + 1;
-    if (low[c] == high[c]) return false;
-  }
-  for (Pixel& w : pixels) {
-    Pixel out = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int shift = 16 - 8 * c;
-      int v = ((static_cast<int>((w >> shift) & 0xFF) - low[c]) * 255) / (high[c] - low[c]);
-      v = v > 255 ? 255 : (v < 0 ? 0 : v);
-      out |= static_cast<Pixel>(v) << shift;
-    }
-    w = out;
-  }
-  return true;
-}
-
 TEST(PlainForms, LevelStretch) {
   // Random words, narrow level ranges (so that limits fall inside), mostly
   // black pictures like real difference images, and every length 1..40.
@@ -103,7 +69,7 @@ TEST(PlainForms, LevelStretch) {
   }
   for (const std::vector<Pixel>& c : cases) {
     std::vector<Pixel> want = c, got = c;
-    const bool stretched = PlainStretch(want);
+    const bool stretched = testing::PlainStretch(want);
     ASSERT_EQ(StretchLevels(got.data(), static_cast<std::int32_t>(got.size())), stretched)
         << c.size();
     ASSERT_EQ(got, want) << c.size();
