@@ -177,6 +177,8 @@ bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_
                    Plane destination, std::int32_t width, std::int32_t height, int bytes) {
   const Spans across = AreaSpans(source_width, width);
   const Spans down = AreaSpans(source_height, height);
+  const rows::AcrossTaps across_taps = rows::BlockTaps(across.firsts.data(), across.counts.data(),
+                                                       across.overlaps.data(), width, bytes);
   const std::uint64_t total = std::uint64_t{static_cast<std::uint32_t>(source_width)} *
                               static_cast<std::uint32_t>(source_height);
   const std::int32_t source_bytes = source_width * bytes;
@@ -192,8 +194,7 @@ bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_
     for (std::int32_t k = 0; k < down.counts[static_cast<std::size_t>(y)]; ++k) {
       rows::AccumulateBytes(source.Row(first_row + k), source_bytes, *wy++, columns.data());
     }
-    rows::AverageAcross(columns.data(), bytes, across.firsts.data(), across.counts.data(),
-                        across.overlaps.data(), width, total, destination.Row(y));
+    rows::AverageAcross(columns.data(), bytes, across_taps, width, total, destination.Row(y));
   }
   return true;
 }

@@ -88,15 +88,23 @@ std::uint8_t HalfUpQuotient(std::uint64_t sum, std::uint64_t total, double inver
   return static_cast<std::uint8_t>(level);
 }
 
-void AverageAcrossPortable(const std::uint32_t* columns, int bytes, const std::int32_t* firsts,
-                           const std::int32_t* counts, const std::uint32_t* overlaps,
+// Entry of tap k of destination pixel x in AcrossTaps.
+std::size_t TapEntry(std::int32_t x, std::int32_t k, std::int32_t taps) {
+  return (static_cast<std::size_t>(x / 2) * static_cast<std::size_t>(taps) +
+          static_cast<std::size_t>(k)) *
+             2 +
+         static_cast<std::size_t>(x % 2);
+}
+
+void AverageAcrossPortable(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
                            std::int32_t count, std::uint64_t total, std::uint8_t* out) {
   const double inverse = 1.0 / static_cast<double>(2 * total);
   for (std::int32_t x = 0; x < count; ++x, out += bytes) {
-    const std::uint32_t* column = columns + std::int64_t{firsts[x]} * bytes;
     std::uint64_t sum0 = 0, sum1 = 0, sum2 = 0;  // kept in registers
-    for (std::int32_t k = 0; k < counts[x]; ++k, column += bytes) {
-      const std::uint64_t w = *overlaps++;
+    for (std::int32_t k = 0; k < taps.taps; ++k) {
+      const std::size_t entry = TapEntry(x, k, taps.taps);
+      const std::uint64_t w = taps.weights[entry];
+      const std::uint32_t* column = columns + taps.offsets[entry];
       sum0 += w * column[0];
       sum1 += w * column[1];
       sum2 += w * column[2];
@@ -258,19 +266,18 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
 // The three channels of a pixel in the low lanes of doubles; every value,
 // product and sum is an integer below 2^53, so the arithmetic is exact.
 [[gnu::target("avx2")]] void AverageAcrossAvx2(const std::uint32_t* columns, int bytes,
-                                               const std::int32_t* firsts,
-                                               const std::int32_t* counts,
-                                               const std::uint32_t* overlaps, std::int32_t count,
+                                               const AcrossTaps& taps, std::int32_t count,
                                                std::uint64_t total, std::uint8_t* out) {
   const __m256d half = _mm256_set1_pd(static_cast<double>(static_cast<std::int64_t>(total)));
   const __m256d denominator = _mm256_add_pd(half, half);
   const __m256d inverse = _mm256_set1_pd(1.0 / static_cast<double>(2 * total));
   const __m256d one = _mm256_set1_pd(1.0);
   for (std::int32_t x = 0; x < count; ++x, out += bytes) {
-    const std::uint32_t* column = columns + std::int64_t{firsts[x]} * bytes;
     __m256d sum = _mm256_setzero_pd();
-    for (std::int32_t k = 0; k < counts[x]; ++k, column += bytes) {
-      const __m256d w = _mm256_set1_pd(static_cast<double>(*overlaps++));
+    for (std::int32_t k = 0; k < taps.taps; ++k) {
+      const std::size_t entry = TapEntry(x, k, taps.taps);
+      const std::uint32_t* column = columns + taps.offsets[entry];
+      const __m256d w = _mm256_set1_pd(static_cast<double>(taps.weights[entry]));
       const __m256d v =
           _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column)));
       sum = _mm256_add_pd(sum, _mm256_mul_pd(w, v));
@@ -294,6 +301,79 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
   }
 }
 
+// ---- AVX-512: sixteen bytes a step, and two destination pixels a step
+// across. The zero-masked forms of the conversions keep GCC 12 from warning
+// about its own headers' undefined registers.
+
+#define MIRELIGHT_AVX512 [[gnu::target("avx2,avx512f,avx512bw,avx512vl")]]
+
+MIRELIGHT_AVX512 void AccumulateBytesAvx512(const std::uint8_t* in, std::int32_t count,
+                                            std::uint32_t weight, std::uint32_t* acc) {
+  const __m512i w = _mm512_set1_epi32(static_cast<int>(weight));
+  std::int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i v = _mm512_maskz_cvtepu8_epi32(
+        0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    _mm512_storeu_si512(acc + i,
+                        _mm512_add_epi32(_mm512_loadu_si512(acc + i), _mm512_mullo_epi32(v, w)));
+  }
+  AccumulateBytesAvx2(in + i, count - i, weight, acc + i);
+}
+
+// (2 * sum + total) / (2 * total) for eight sums, as HalfUpQuotient does it;
+// every value is an integer below 2^53, so the arithmetic is exact.
+MIRELIGHT_AVX512 __m256i HalfUpQuotients(__m512d sum, __m512d total, __m512d inverse) {
+  const __m512d numerator = _mm512_add_pd(_mm512_add_pd(sum, sum), total);
+  const __m512d denominator = _mm512_add_pd(total, total);
+  const __m512d one = _mm512_set1_pd(1.0);
+  __m512d level = _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(numerator, inverse),
+                                             _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __mmask8 over =
+      _mm512_cmp_pd_mask(_mm512_mul_pd(level, denominator), numerator, _CMP_GT_OQ);
+  level = _mm512_mask_sub_pd(level, over, level, one);
+  const __mmask8 under = _mm512_cmp_pd_mask(_mm512_mul_pd(_mm512_add_pd(level, one), denominator),
+                                            numerator, _CMP_LE_OQ);
+  level = _mm512_mask_add_pd(level, under, level, one);
+  return _mm512_maskz_cvttpd_epi32(0xFF, level);
+}
+
+// Two destination pixels a step, one in each 256-bit half: the four values
+// from each pixel's column, weighted alike.
+MIRELIGHT_AVX512 void AverageAcrossAvx512(const std::uint32_t* columns, int bytes,
+                                          const AcrossTaps& taps, std::int32_t count,
+                                          std::uint64_t total, std::uint8_t* out) {
+  const __m512d whole = _mm512_set1_pd(static_cast<double>(static_cast<std::int64_t>(total)));
+  const __m512d inverse = _mm512_set1_pd(1.0 / static_cast<double>(2 * total));
+  const __m512i spread = _mm512_setr_epi64(0, 0, 0, 0, 1, 1, 1, 1);
+  // Each pixel's three levels, side by side or each followed by a zero.
+  const __m128i order =
+      bytes == 4 ? _mm_setr_epi8(0, 1, 2, -1, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                 : _mm_setr_epi8(0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __mmask16 one_pixel = static_cast<__mmask16>((1u << bytes) - 1);
+  const __mmask16 two_pixels = static_cast<__mmask16>((1u << 2 * bytes) - 1);
+  const std::int32_t* offset = taps.offsets.data();
+  const std::uint32_t* weight = taps.weights.data();
+  for (std::int32_t x = 0; x < count; x += 2, out += 2 * bytes) {
+    __m512d sum = _mm512_setzero_pd();
+    for (std::int32_t k = 0; k < taps.taps; ++k, offset += 2, weight += 2) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + offset[0]));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + offset[1]));
+      const __m512d values = _mm512_maskz_cvtepu32_pd(0xFF, _mm256_set_m128i(second, first));
+      const __m128d pair =
+          _mm_maskz_cvtepu32_pd(0x3, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight)));
+      const __m512d w = _mm512_maskz_permutexvar_pd(0xFF, spread, _mm512_castpd128_pd512(pair));
+      // Exact products and sums, so a fused multiply-add rounds nothing.
+      sum = _mm512_fmadd_pd(w, values, sum);
+    }
+    // The fourth value of each pixel's column, converted along, is dropped.
+    const __m128i levels = _mm_shuffle_epi8(
+        _mm256_maskz_cvtepi32_epi8(0xFF, HalfUpQuotients(sum, whole, inverse)), order);
+    _mm_mask_storeu_epi8(out, count - x >= 2 ? two_pixels : one_pixel, levels);
+  }
+}
+
+#undef MIRELIGHT_AVX512
+
 #endif  // __x86_64__
 
 struct Kernels {
@@ -305,8 +385,8 @@ struct Kernels {
   void (*round)(const double*, std::int32_t, std::uint8_t*);
   void (*filter4)(const std::uint8_t*, const std::int32_t*, const std::int32_t*, const double*,
                   std::int32_t, std::uint8_t*);
-  void (*average_across)(const std::uint32_t*, int, const std::int32_t*, const std::int32_t*,
-                         const std::uint32_t*, std::int32_t, std::uint64_t, std::uint8_t*);
+  void (*average_across)(const std::uint32_t*, int, const AcrossTaps&, std::int32_t, std::uint64_t,
+                         std::uint8_t*);
 };
 
 constexpr Kernels kPortable = {Row24To32Portable,
@@ -335,10 +415,19 @@ constexpr Kernels kAvx2 = {Row24To32Avx2,
                            RoundLevelsAvx2,
                            FilterRow4Avx2,
                            AverageAcrossAvx2};
+constexpr Kernels kAvx512 = {Row24To32Avx2,
+                             Row32To24Avx2,
+                             RowLow24Avx2,
+                             AccumulateBytesAvx512,
+                             AccumulateBytesWeightedAvx2,
+                             RoundLevelsAvx2,
+                             FilterRow4Avx2,
+                             AverageAcrossAvx512};
 #endif
 
 const Kernels& KernelsOf(Path path) {
 #if defined(__x86_64__)
+  if (path == Path::kAvx512) return kAvx512;
   if (path == Path::kAvx2) return kAvx2;
   if (path == Path::kSsse3) return kSsse3;
 #endif
@@ -347,7 +436,7 @@ const Kernels& KernelsOf(Path path) {
 }
 
 Path BestPath() {
-  for (Path path : {Path::kAvx2, Path::kSsse3}) {
+  for (Path path : {Path::kAvx512, Path::kAvx2, Path::kSsse3}) {
     if (Supported(path)) return path;
   }
   return Path::kPortable;
@@ -373,6 +462,9 @@ bool Supported(Path path) {
       return __builtin_cpu_supports("ssse3");
     case Path::kAvx2:
       return __builtin_cpu_supports("avx2");
+    case Path::kAvx512:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 #else
     default:
       return false;
@@ -422,10 +514,27 @@ void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::i
   Use().filter4(in, firsts, counts, weights, count, out);
 }
 
-void AverageAcross(const std::uint32_t* columns, int bytes, const std::int32_t* firsts,
-                   const std::int32_t* counts, const std::uint32_t* overlaps, std::int32_t count,
-                   std::uint64_t total, std::uint8_t* out) {
-  Use().average_across(columns, bytes, firsts, counts, overlaps, count, total, out);
+AcrossTaps BlockTaps(const std::int32_t* firsts, const std::int32_t* counts,
+                     const std::uint32_t* overlaps, std::int32_t count, int bytes) {
+  AcrossTaps taps;
+  for (std::int32_t x = 0; x < count; ++x) taps.taps = std::max(taps.taps, counts[x]);
+  const std::size_t entries =
+      static_cast<std::size_t>((count + 1) / 2) * 2 * static_cast<std::size_t>(taps.taps);
+  taps.offsets.assign(entries, 0);
+  taps.weights.assign(entries, 0);
+  for (std::int32_t x = 0; x < count; ++x) {
+    for (std::int32_t k = 0; k < counts[x]; ++k) {
+      const std::size_t entry = TapEntry(x, k, taps.taps);
+      taps.offsets[entry] = (firsts[x] + k) * bytes;
+      taps.weights[entry] = *overlaps++;
+    }
+  }
+  return taps;
+}
+
+void AverageAcross(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
+                   std::int32_t count, std::uint64_t total, std::uint8_t* out) {
+  Use().average_across(columns, bytes, taps, count, total, out);
 }
 
 }  // namespace mirelight::platform::rows

@@ -1,18 +1,19 @@
 // Row kernels behind the pixel transfer and the smooth resize: plain loops,
-// with SSSE3 and AVX2 versions chosen once from the processor's features.
-// Every version gives the same bytes as the plain one. Internal to platform/.
+// with SSSE3, AVX2 and AVX-512 versions chosen once from the processor's
+// features. Every version gives the same bytes as the plain one. Internal to platform/.
 //
 // Threads: the kernels keep no state and may run on any thread; the choice of
 // version is one atomic value.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "processing/processing.h"
 
 namespace mirelight::platform::rows {
 
-enum class Path { kPortable, kSsse3, kAvx2 };
+enum class Path { kPortable, kSsse3, kAvx2, kAvx512 };
 
 // True when this processor can run `path` (kPortable always).
 bool Supported(Path path);
@@ -55,16 +56,32 @@ void RoundLevels(const double* acc, std::int32_t count, std::uint8_t* out);
 void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::int32_t* counts,
                 const double* weights, std::int32_t count, std::uint8_t* out);
 
+// The taps of one row of the area average across, for destination pixels
+// in pairs, so that the k-th taps of a pair lie side by side: tap k of
+// pixel x is entry ((x / 2) * taps + k) * 2 + x % 2 of `offsets` (where
+// its column's first value starts) and `weights` (its overlap). Every pixel,
+// including one that fills the last pair, has `taps` taps; those past its
+// own have offset 0 and weight 0.
+struct AcrossTaps {
+  std::int32_t taps = 0;
+  std::vector<std::int32_t> offsets;
+  std::vector<std::uint32_t> weights;
+};
+
+// The blocked taps of `count` destination pixels over columns of `bytes`
+// values: pixel x takes counts[x] columns from firsts[x] on, with the next
+// counts[x] `overlaps` (those of all pixels follow one another).
+AcrossTaps BlockTaps(const std::int32_t* firsts, const std::int32_t* counts,
+                     const std::uint32_t* overlaps, std::int32_t count, int bytes);
+
 // One row of the area average across, over column sums of pixels of `bytes`
 // (3 or 4) values: for the first three channels c, destination pixel x is
 // (2 * S + total) / (2 * total) in integers (half up), where S sums
-// counts[x] terms overlap * columns[(firsts[x] + k) * bytes + c] with the
-// next counts[x] `overlaps` (those of all destination pixels follow one
-// another). Written to out[x * bytes + c], and 0 to out[x * 4 + 3] when bytes
-// is 4. Requires every S and total below 2^39 and 2 * total below 2^31, the
-// column sums below 2^31, and one readable value past the last column.
-void AverageAcross(const std::uint32_t* columns, int bytes, const std::int32_t* firsts,
-                   const std::int32_t* counts, const std::uint32_t* overlaps, std::int32_t count,
-                   std::uint64_t total, std::uint8_t* out);
+// weight * columns[offset + c] over the pixel's taps. Written to
+// out[x * bytes + c], and 0 to out[x * 4 + 3] when bytes is 4. Requires every
+// S and total below 2^39 and 2 * total below 2^31, the column sums below
+// 2^31, and one readable value past the last column.
+void AverageAcross(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
+                   std::int32_t count, std::uint64_t total, std::uint8_t* out);
 
 }  // namespace mirelight::platform::rows

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/image_store.h"
@@ -33,7 +34,8 @@ std::vector<Pixel> RandomWords(std::size_t count, unsigned seed) {
 template <typename Body>
 void ForEachPath(Body body) {
   const rows::Path active = rows::ActivePath();
-  for (rows::Path path : {rows::Path::kPortable, rows::Path::kSsse3, rows::Path::kAvx2}) {
+  for (rows::Path path :
+       {rows::Path::kPortable, rows::Path::kSsse3, rows::Path::kAvx2, rows::Path::kAvx512}) {
     if (!rows::SetPath(path)) continue;
     SCOPED_TRACE(static_cast<int>(path));
     body();
@@ -158,11 +160,11 @@ TEST(RowKernelsTest, EveryPathAveragesAcrossLikeIntegerDivision) {
   for (Source source :
        {Source{5, 1}, Source{6, 2}, Source{7, 6}, Source{32767, 3}, Source{16000, 32766}}) {
     const std::uint64_t total = std::uint64_t{source.width} * source.height;
-    for (int bytes : {3, 4}) {
-      SCOPED_TRACE(total * 10 + bytes);
+    // Row lengths that fill no vector evenly, and one over a hundred.
+    for (auto [bytes, n] : {std::pair{3, 1}, {4, 2}, {3, 7}, {4, 7}, {3, 101}, {4, 101}}) {
+      SCOPED_TRACE(total * 10000 + n * 10 + bytes);
       // Pixels 0..63 take one column, whose sums lie on and around exact
       // levels and exact halves; the others take 1 to 5 columns.
-      const int n = 100;
       std::vector<std::int32_t> firsts(n), counts(n);
       std::vector<std::uint32_t> overlaps;
       std::vector<std::uint32_t> columns(std::size_t(n + 5) * bytes + 1, 0);
@@ -186,9 +188,10 @@ TEST(RowKernelsTest, EveryPathAveragesAcrossLikeIntegerDivision) {
         }
       }
       ForEachPath([&] {
-        std::vector<std::uint8_t> out(std::size_t(n) * bytes, 0xA5);
-        rows::AverageAcross(columns.data(), bytes, firsts.data(), counts.data(), overlaps.data(), n,
-                            total, out.data());
+        std::vector<std::uint8_t> out(std::size_t(n + 2) * bytes, 0xA5);
+        const rows::AcrossTaps taps =
+            rows::BlockTaps(firsts.data(), counts.data(), overlaps.data(), n, bytes);
+        rows::AverageAcross(columns.data(), bytes, taps, n, total, out.data());
         const std::uint32_t* w = overlaps.data();
         for (int x = 0; x < n; ++x) {
           std::uint64_t sum[3] = {0, 0, 0};
@@ -202,6 +205,9 @@ TEST(RowKernelsTest, EveryPathAveragesAcrossLikeIntegerDivision) {
             ASSERT_EQ(out[x * 4 + 3], 0);
           }
         }
+        // Nothing past the row.
+        EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + n * bytes, out.end()),
+                  std::vector<std::uint8_t>(2 * bytes, 0xA5));
       });
     }
   }
