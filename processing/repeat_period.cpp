@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "processing/processing.h"
 #include "processing/sad_kernels.h"
@@ -29,7 +31,14 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
     return;
   }
 
-  const sad::ShiftSums kernel = sad::Kernel(sad::ActivePath());
+  // The kernels' scratch memory; should it be refused, the portable kernel,
+  // which needs none, does the work.
+  std::uint8_t* scratch = static_cast<std::uint8_t*>(
+      std::aligned_alloc(64, static_cast<std::size_t>(sad::kScratchBytes)));
+  // Zeroed once, so that no vector ever holds bytes of unwritten memory.
+  if (scratch != nullptr) std::memset(scratch, 0, static_cast<std::size_t>(sad::kScratchBytes));
+  const sad::ShiftSums kernel =
+      sad::Kernel(scratch != nullptr ? sad::ActivePath() : sad::Path::kPortable);
   const std::int32_t scanned_rows = (height + 1) / 2;  // rows 0, 2, 4, ...
   const std::int64_t stride = 2 * std::int64_t{width};
   const std::int32_t rows_per_block =
@@ -66,7 +75,7 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
       }
       const std::int32_t row = (upwards ? blocks - 1 - i : i) * rows_per_block;
       const std::int32_t rows = std::min(rows_per_block, scanned_rows - row);
-      kernel(source.pixels + row * stride, width, stride, rows, first, count, sums);
+      kernel(source.pixels + row * stride, width, stride, rows, first, count, sums, scratch);
     }
 
     for (std::int32_t k = 0; k < count; ++k) {
@@ -83,6 +92,7 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
       }
     }
   }
+  std::free(scratch);
 }
 
 }  // namespace mirelight

@@ -1,7 +1,6 @@
-// The search's sums with 256-bit sum-of-absolute-differences (vpsadbw), laid
-// out like the 512-bit path: top bytes zero or cleared, the words at x loaded
-// once and compared with several shifts side by side, one 64-bit accumulator
-// each.
+// The search's sums with 256-bit sum-of-absolute-differences (vpsadbw) on
+// words: top bytes zero or cleared, the words at x loaded once and compared
+// with several shifts side by side, one 64-bit accumulator each.
 #if defined(__x86_64__)
 
 #include <immintrin.h>
@@ -136,7 +135,8 @@ MIRELIGHT_AVX2 void Sums(const Pixel* rows, std::int32_t width, std::int64_t str
 
 MIRELIGHT_AVX2 void ShiftSumsAvx2(const Pixel* rows, std::int32_t width, std::int64_t stride,
                                   std::int32_t row_count, std::int32_t first_shift,
-                                  std::int32_t count, std::int64_t* sums) {
+                                  std::int32_t count, std::int64_t* sums,
+                                  std::uint8_t* /*scratch*/) {
   if (TopBytesClear(rows, width, stride, row_count)) {
     Sums<false>(rows, width, stride, row_count, first_shift, count, sums);
   } else {

@@ -60,7 +60,9 @@ std::atomic<Path>& Active() {
 
 }  // namespace
 
-Path ActivePath() { return Active().load(std::memory_order_relaxed); }
+Path ActivePath() {
+  return Active().load(std::memory_order_relaxed);
+}
 
 bool SetSadPath(Path path) {
   if (!Supported(path)) return false;

@@ -14,10 +14,15 @@ namespace mirelight::sad {
 // sum of |dR| + |dG| + |dB| between row[x] and row[x + s] for x = 0 .. width -
 // s - 1, top bytes ignored, over `row_count` rows that start at `rows` and lie
 // `stride` words apart. Requires width >= 1, count >= 1, 0 <= first_shift and
-// first_shift + count <= width. Reads nothing outside those rows.
+// first_shift + count <= width. Reads nothing outside those rows. `scratch`
+// is kScratchBytes of 64-byte aligned memory of the caller's that a kernel
+// may overwrite.
 using ShiftSums = void (*)(const Pixel* rows, std::int32_t width, std::int64_t stride,
                            std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                           std::int64_t* sums);
+                           std::int64_t* sums, std::uint8_t* scratch);
+
+// Size of every kernel's scratch memory.
+inline constexpr std::int64_t kScratchBytes = 256 * 1024;
 
 enum class Path { kPortable, kSse2, kAvx2, kAvx512 };
 
@@ -50,17 +55,17 @@ inline std::int32_t PairDifference(Pixel a, Pixel b) {
 
 void ShiftSumsPortable(const Pixel* rows, std::int32_t width, std::int64_t stride,
                        std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                       std::int64_t* sums);
+                       std::int64_t* sums, std::uint8_t* scratch);
 #if defined(__x86_64__)
 void ShiftSumsSse2(const Pixel* rows, std::int32_t width, std::int64_t stride,
                    std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                   std::int64_t* sums);
+                   std::int64_t* sums, std::uint8_t* scratch);
 void ShiftSumsAvx2(const Pixel* rows, std::int32_t width, std::int64_t stride,
                    std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                   std::int64_t* sums);
+                   std::int64_t* sums, std::uint8_t* scratch);
 void ShiftSumsAvx512(const Pixel* rows, std::int32_t width, std::int64_t stride,
                      std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                     std::int64_t* sums);
+                     std::int64_t* sums, std::uint8_t* scratch);
 #endif
 
 }  // namespace mirelight::sad

@@ -1,5 +1,5 @@
 // The search's sums with 128-bit sum-of-absolute-differences (psadbw), laid
-// out like the wider paths; the last pairs of a row that fill no whole vector
+// out like the 256-bit path; the last pairs of a row that fill no whole vector
 // are added one at a time.
 #if defined(__x86_64__)
 
@@ -126,7 +126,8 @@ MIRELIGHT_SSE2 void Sums(const Pixel* rows, std::int32_t width, std::int64_t str
 
 MIRELIGHT_SSE2 void ShiftSumsSse2(const Pixel* rows, std::int32_t width, std::int64_t stride,
                                   std::int32_t row_count, std::int32_t first_shift,
-                                  std::int32_t count, std::int64_t* sums) {
+                                  std::int32_t count, std::int64_t* sums,
+                                  std::uint8_t* /*scratch*/) {
   if (TopBytesClear(rows, width, stride, row_count)) {
     Sums<false>(rows, width, stride, row_count, first_shift, count, sums);
   } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,27 @@ std::vector<Path> FastPaths() {
   return paths;
 }
 
+// A kernel's scratch memory.
+class Scratch {
+ public:
+  Scratch()
+      : bytes_(static_cast<std::uint8_t*>(
+            std::aligned_alloc(64, static_cast<std::size_t>(sad::kScratchBytes)))) {}
+  ~Scratch() { std::free(bytes_); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  operator std::uint8_t*() const { return bytes_; }
+
+ private:
+  std::uint8_t* bytes_;
+};
+
 // Restores the path the search had before the test.
 class SadPaths : public ::testing::Test {
  protected:
   void TearDown() override { sad::SetSadPath(saved_); }
   Path saved_ = sad::ActivePath();
+  Scratch scratch;
 };
 
 // Random words with random top bytes; a few runs of equal words so that some
@@ -58,7 +75,7 @@ TEST_F(SadPaths, PortableAndPlainPairsAgree) {
   const int width = 37, rows = 3;
   const std::vector<Pixel> pixels = Noise(width * rows * 2, 5);
   std::vector<std::int64_t> sums(width, 0);
-  sad::ShiftSumsPortable(pixels.data(), width, 2 * width, rows, 0, width, sums.data());
+  sad::ShiftSumsPortable(pixels.data(), width, 2 * width, rows, 0, width, sums.data(), scratch);
   for (int s = 0; s < width; ++s) {
     std::int64_t expected = 0;
     for (int r = 0; r < rows; ++r) {
@@ -97,12 +114,13 @@ TEST_F(SadPaths, KernelsMatchThePortableSums) {
       const std::int64_t stride = width + width % 3;
       const TopBytes top = static_cast<TopBytes>(width % 3);
       const std::vector<Pixel> pixels = Rows(width, stride, rows, top);
-      for (int piece : {1, 5, 13, 24, 31, 96}) {
+      for (int piece : {1, 5, 13, 24, 31, 96, 128, 200}) {
         for (int first = 0; first < width; first += piece) {
           const int count = std::min(piece, width - first);
           std::vector<std::int64_t> want(count, 0), got(count, 0);
-          sad::ShiftSumsPortable(pixels.data(), width, stride, rows, first, count, want.data());
-          kernel(pixels.data(), width, stride, rows, first, count, got.data());
+          sad::ShiftSumsPortable(pixels.data(), width, stride, rows, first, count, want.data(),
+                                 scratch);
+          kernel(pixels.data(), width, stride, rows, first, count, got.data(), scratch);
           ASSERT_EQ(got, want) << Name(path) << " width " << width << " top bytes "
                                << static_cast<int>(top) << " shifts " << first << "+" << count;
         }
@@ -119,8 +137,8 @@ TEST_F(SadPaths, KernelsReadNothingPastTheRows) {
       std::vector<Pixel> pixels = Noise(width, 9);
       pixels.shrink_to_fit();
       std::vector<std::int64_t> want(width, 0), got(width, 0);
-      sad::ShiftSumsPortable(pixels.data(), width, width, 1, 0, width, want.data());
-      sad::Kernel(path)(pixels.data(), width, width, 1, 0, width, got.data());
+      sad::ShiftSumsPortable(pixels.data(), width, width, 1, 0, width, want.data(), scratch);
+      sad::Kernel(path)(pixels.data(), width, width, 1, 0, width, got.data(), scratch);
       EXPECT_EQ(got, want) << Name(path) << " width " << width;
     }
   }
@@ -134,13 +152,13 @@ TEST_F(SadPaths, SumsBeyond32BitsAgree) {
   std::vector<Pixel> pixels(static_cast<std::size_t>(width) * rows);
   for (Pixel& p : pixels) p = (random.Next() >> 31) ? 0xFFFFFFFFu : 0x00000000u;
   std::vector<std::int64_t> want(3, 0);
-  sad::ShiftSumsPortable(pixels.data(), width, width, rows, 1, 3, want.data());
+  sad::ShiftSumsPortable(pixels.data(), width, width, rows, 1, 3, want.data(), scratch);
   ASSERT_GT(want[0], std::int64_t{1} << 31);
   for (Pixel top : {0xFF000000u, 0u}) {
     for (Pixel& p : pixels) p = p != 0 ? (0xFFFFFFu | top) : 0u;
     for (Path path : FastPaths()) {
       std::vector<std::int64_t> got(3, 0);
-      sad::Kernel(path)(pixels.data(), width, width, rows, 1, 3, got.data());
+      sad::Kernel(path)(pixels.data(), width, width, rows, 1, 3, got.data(), scratch);
       EXPECT_EQ(got, want) << Name(path) << " top bytes " << (top != 0);
     }
   }
