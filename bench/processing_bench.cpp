@@ -90,6 +90,16 @@ void BM_SadThroughput(benchmark::State& state) {
   state.counters["pairs/s"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate);
 }
 
+void BM_DoubleBlockThroughput(benchmark::State& state) {
+  std::uint64_t sink = 0;
+  double pairs = 0;
+  for (auto _ : state) {
+    pairs += bench::DoubleBlockThroughputPairs(20000, &sink);
+    benchmark::DoNotOptimize(sink);
+  }
+  state.counters["pairs/s"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate);
+}
+
 void BM_MakeDifferenceImage(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   std::vector<Pixel> pixels = Stereogram(width, height);
@@ -128,6 +138,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_SadThroughput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoubleBlockThroughput)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRepeatPeriod)->Apply(Sizes);
 BENCHMARK(BM_ScalarRepeatPeriod)->Apply(Sizes)->Iterations(1);
 BENCHMARK(BM_MakeDifferenceImage)->Apply(Sizes);
@@ -402,18 +413,25 @@ class TableReporter : public benchmark::ConsoleReporter {
     const double sad = Counter("BM_SadThroughput", "", "pairs/s");
     std::printf("\nOne-core SAD throughput (%s, cache-resident): %.1f G pairs/s\n",
                 bench::SadThroughputPath(), sad / 1e9);
+    const double block = Counter("BM_DoubleBlockThroughput", "", "pairs/s");
+    if (block > 0) {
+      std::printf("One-core double-block SAD throughput (vdbpsadbw on planes): %.1f G pairs/s\n",
+                  block / 1e9);
+    }
     std::printf("Period search (kernel path %d; processor time):\n",
                 static_cast<int>(sad::ActivePath()));
-    std::printf("  %-10s %10s %14s %12s %10s\n", "size", "ms", "G pairs/s", "x scalar", "% of SAD");
+    std::printf("  %-10s %10s %14s %12s %10s %10s\n", "size", "ms", "G pairs/s", "x scalar",
+                "% of SAD", "% of dbSAD");
     for (const Size& s : kSizes) {
       const std::string args = std::to_string(s.width) + "/" + std::to_string(s.height);
       const double fast = Counter("BM_FindRepeatPeriod", args, "pairs/s");
       const double scalar = Counter("BM_ScalarRepeatPeriod", args, "pairs/s");
       if (fast <= 0) continue;
-      std::printf("  %-10s %10.1f %14.1f %11.0fx %9.0f%%\n",
+      std::printf("  %-10s %10.1f %14.1f %11.0fx %9.0f%% %9.0f%%\n",
                   (std::to_string(s.width) + "x" + std::to_string(s.height)).c_str(),
                   results_["BM_FindRepeatPeriod"][args].ms, fast / 1e9,
-                  scalar > 0 ? fast / scalar : 0.0, sad > 0 ? 100.0 * fast / sad : 0.0);
+                  scalar > 0 ? fast / scalar : 0.0, sad > 0 ? 100.0 * fast / sad : 0.0,
+                  block > 0 ? 100.0 * fast / block : 0.0);
     }
 #ifdef MIRELIGHT_BENCH_PLATFORM
     if (results_.count("BM_Pass") && results_.count("BM_JpegDecode")) {

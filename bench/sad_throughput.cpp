@@ -47,6 +47,33 @@ __attribute__((target("avx512f,avx512bw"))) std::uint64_t Avx512(std::int64_t ro
   return lanes[0] + lanes[7];
 }
 
+// The shape of the 512-bit kernel's inner loop: 64 bytes of a plane against
+// the 64 bytes at 13 offsets two apart.
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t DoubleBlock(std::int64_t rounds) {
+  constexpr int kOffsets = 13;
+  const std::uint8_t* plane = reinterpret_cast<const std::uint8_t*>(row);
+  __m512i acc[kOffsets];
+#pragma GCC unroll 32
+  for (int j = 0; j < kOffsets; ++j) acc[j] = _mm512_setzero_si512();
+  for (std::int64_t r = 0; r < rounds; ++r) {
+    for (int x = 0; x < 4 * kWords; x += 64) {
+      const __m512i a = _mm512_load_si512(plane + x);
+#pragma GCC unroll 32
+      for (int j = 0; j < kOffsets; ++j) {
+        acc[j] = _mm512_add_epi16(
+            acc[j], _mm512_maskz_dbsad_epu8(~__mmask32{0}, a,
+                                            _mm512_loadu_si512(plane + x + 1 + 2 * j), 0xE4));
+      }
+    }
+  }
+  __m512i total = acc[0];
+#pragma GCC unroll 32
+  for (int j = 1; j < kOffsets; ++j) total = _mm512_add_epi16(total, acc[j]);
+  alignas(64) std::uint64_t lanes[8];
+  _mm512_store_si512(lanes, total);
+  return lanes[0] + lanes[7];
+}
+
 __attribute__((target("avx2"))) std::uint64_t Avx2(std::int64_t rounds) {
   constexpr int kNarrow = 12;
   __m256i acc[kNarrow];
@@ -58,8 +85,8 @@ __attribute__((target("avx2"))) std::uint64_t Avx2(std::int64_t rounds) {
 #pragma GCC unroll 32
       for (int k = 0; k < kNarrow; ++k) {
         acc[k] = _mm256_add_epi64(
-            acc[k], _mm256_sad_epu8(a, _mm256_loadu_si256(
-                                           reinterpret_cast<const __m256i*>(row + x + 1 + k))));
+            acc[k], _mm256_sad_epu8(
+                        a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 1 + k))));
       }
     }
   }
@@ -90,6 +117,18 @@ double SadThroughputPairs(std::int64_t rounds, std::uint64_t* sink) {
   if (__builtin_cpu_supports("avx2")) {
     *sink = Avx2(rounds);
     return static_cast<double>(rounds) * kWords * 12;
+  }
+#endif
+  *sink = 0;
+  return 0;
+}
+
+double DoubleBlockThroughputPairs(std::int64_t rounds, std::uint64_t* sink) {
+  FillRow();
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512bw")) {
+    *sink = DoubleBlock(rounds);
+    return static_cast<double>(rounds) * (4 * kWords / 64) * (24 * 64 / 3);
   }
 #endif
   *sink = 0;

@@ -18,4 +18,11 @@ double SadThroughputPairs(std::int64_t rounds, std::uint64_t* sink);
 // Name of the instruction set SadThroughputPairs used.
 const char* SadThroughputPath();
 
+// The same for the 512-bit kernel's own instruction: vdbpsadbw of a register
+// against a cache-resident plane of channel bytes at 13 offsets two bytes
+// apart, each result added to 16-bit lanes; every instruction compares 128
+// channel pairs and 13 serve 24 shifts, so the pixel pairs counted are
+// 24 * 64 / 3 per 13 instructions. 0 without AVX-512BW.
+double DoubleBlockThroughputPairs(std::int64_t rounds, std::uint64_t* sink);
+
 }  // namespace mirelight::bench
