@@ -187,13 +187,17 @@ bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_
   // the source rows it covers (at most 255 * 32767 each), then the weighted
   // sums of those across (at most 255 * 32767 * 32767).
   std::vector<std::uint32_t> columns(static_cast<std::size_t>(source_bytes) + 1);  // one spare
+  std::vector<const std::uint8_t*> covered(
+      static_cast<std::size_t>(*std::max_element(down.counts.begin(), down.counts.end())));
   const std::uint32_t* wy = down.overlaps.data();
   for (std::int32_t y = 0; y < height; ++y) {
-    std::fill(columns.begin(), columns.end() - 1, 0u);
     const std::int32_t first_row = down.firsts[static_cast<std::size_t>(y)];
-    for (std::int32_t k = 0; k < down.counts[static_cast<std::size_t>(y)]; ++k) {
-      rows::AccumulateBytes(source.Row(first_row + k), source_bytes, *wy++, columns.data());
+    const std::int32_t count = down.counts[static_cast<std::size_t>(y)];
+    for (std::int32_t k = 0; k < count; ++k) {
+      covered[static_cast<std::size_t>(k)] = source.Row(first_row + k);
     }
+    rows::SumRows(covered.data(), wy, count, source_bytes, columns.data());
+    wy += count;
     rows::AverageAcross(columns.data(), bytes, across_taps, width, total, destination.Row(y));
   }
   return true;

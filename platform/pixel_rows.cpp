@@ -47,9 +47,12 @@ void RowLow24Portable(const std::uint8_t* in, std::uint8_t* out, std::int32_t co
   }
 }
 
-void AccumulateBytesPortable(const std::uint8_t* in, std::int32_t count, std::uint32_t weight,
-                             std::uint32_t* acc) {
-  for (std::int32_t i = 0; i < count; ++i) acc[i] += weight * in[i];
+void SumRowsPortable(const std::uint8_t* const* in, const std::uint32_t* weights, std::int32_t rows,
+                     std::int32_t count, std::uint32_t* out) {
+  for (std::int32_t i = 0; i < count; ++i) out[i] = weights[0] * in[0][i];
+  for (std::int32_t k = 1; k < rows; ++k) {
+    for (std::int32_t i = 0; i < count; ++i) out[i] += weights[k] * in[k][i];
+  }
 }
 
 void AccumulateBytesWeightedPortable(const std::uint8_t* in, std::int32_t count, double weight,
@@ -202,17 +205,26 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
   RowLow24Sse2(in + 4 * x, out + 4 * x, count - x);
 }
 
-[[gnu::target("avx2")]] void AccumulateBytesAvx2(const std::uint8_t* in, std::int32_t count,
-                                                 std::uint32_t weight, std::uint32_t* acc) {
-  const __m256i w = _mm256_set1_epi32(static_cast<int>(weight));
+// Eight sums a step, kept in a register over all the rows.
+[[gnu::target("avx2")]] void SumRowsAvx2(const std::uint8_t* const* in,
+                                         const std::uint32_t* weights, std::int32_t rows,
+                                         std::int32_t count, std::uint32_t* out) {
   std::int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256i v =
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
-    __m256i* a = reinterpret_cast<__m256i*>(acc + i);
-    _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_mullo_epi32(v, w)));
+    __m256i sum = _mm256_setzero_si256();
+    for (std::int32_t k = 0; k < rows; ++k) {
+      const __m256i v =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in[k] + i)));
+      sum = _mm256_add_epi32(
+          sum, _mm256_mullo_epi32(v, _mm256_set1_epi32(static_cast<int>(weights[k]))));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
   }
-  AccumulateBytesPortable(in + i, count - i, weight, acc + i);
+  for (; i < count; ++i) {
+    std::uint32_t sum = 0;
+    for (std::int32_t k = 0; k < rows; ++k) sum += weights[k] * in[k][i];
+    out[i] = sum;
+  }
 }
 
 [[gnu::target("avx2")]] __m256d Levels4(const std::uint8_t* p) {
@@ -307,17 +319,24 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
 
 #define MIRELIGHT_AVX512 [[gnu::target("avx2,avx512f,avx512bw,avx512vl")]]
 
-MIRELIGHT_AVX512 void AccumulateBytesAvx512(const std::uint8_t* in, std::int32_t count,
-                                            std::uint32_t weight, std::uint32_t* acc) {
-  const __m512i w = _mm512_set1_epi32(static_cast<int>(weight));
+MIRELIGHT_AVX512 void SumRowsAvx512(const std::uint8_t* const* in, const std::uint32_t* weights,
+                                    std::int32_t rows, std::int32_t count, std::uint32_t* out) {
   std::int32_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    const __m512i v = _mm512_maskz_cvtepu8_epi32(
-        0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
-    _mm512_storeu_si512(acc + i,
-                        _mm512_add_epi32(_mm512_loadu_si512(acc + i), _mm512_mullo_epi32(v, w)));
+    __m512i sum = _mm512_setzero_si512();
+    for (std::int32_t k = 0; k < rows; ++k) {
+      const __m512i v = _mm512_maskz_cvtepu8_epi32(
+          0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + i)));
+      sum = _mm512_add_epi32(
+          sum, _mm512_mullo_epi32(v, _mm512_set1_epi32(static_cast<int>(weights[k]))));
+    }
+    _mm512_storeu_si512(out + i, sum);
   }
-  AccumulateBytesAvx2(in + i, count - i, weight, acc + i);
+  for (; i < count; ++i) {
+    std::uint32_t sum = 0;
+    for (std::int32_t k = 0; k < rows; ++k) sum += weights[k] * in[k][i];
+    out[i] = sum;
+  }
 }
 
 // (2 * sum + total) / (2 * total) for eight sums, as HalfUpQuotient does it;
@@ -380,7 +399,8 @@ struct Kernels {
   void (*row24to32)(const std::uint8_t*, Pixel*, std::int32_t);
   void (*row32to24)(const Pixel*, std::uint8_t*, std::int32_t);
   void (*low24)(const std::uint8_t*, std::uint8_t*, std::int32_t);
-  void (*accumulate)(const std::uint8_t*, std::int32_t, std::uint32_t, std::uint32_t*);
+  void (*sum_rows)(const std::uint8_t* const*, const std::uint32_t*, std::int32_t, std::int32_t,
+                   std::uint32_t*);
   void (*accumulate_weighted)(const std::uint8_t*, std::int32_t, double, double*);
   void (*round)(const double*, std::int32_t, std::uint8_t*);
   void (*filter4)(const std::uint8_t*, const std::int32_t*, const std::int32_t*, const double*,
@@ -392,7 +412,7 @@ struct Kernels {
 constexpr Kernels kPortable = {Row24To32Portable,
                                Row32To24Portable,
                                RowLow24Portable,
-                               AccumulateBytesPortable,
+                               SumRowsPortable,
                                AccumulateBytesWeightedPortable,
                                RoundLevelsPortable,
                                FilterRow4Portable,
@@ -402,27 +422,17 @@ constexpr Kernels kPortable = {Row24To32Portable,
 constexpr Kernels kSsse3 = {Row24To32Ssse3,
                             Row32To24Ssse3,
                             RowLow24Sse2,
-                            AccumulateBytesPortable,
+                            SumRowsPortable,
                             AccumulateBytesWeightedPortable,
                             RoundLevelsPortable,
                             FilterRow4Portable,
                             AverageAcrossPortable};
-constexpr Kernels kAvx2 = {Row24To32Avx2,
-                           Row32To24Avx2,
-                           RowLow24Avx2,
-                           AccumulateBytesAvx2,
-                           AccumulateBytesWeightedAvx2,
-                           RoundLevelsAvx2,
-                           FilterRow4Avx2,
-                           AverageAcrossAvx2};
-constexpr Kernels kAvx512 = {Row24To32Avx2,
-                             Row32To24Avx2,
-                             RowLow24Avx2,
-                             AccumulateBytesAvx512,
-                             AccumulateBytesWeightedAvx2,
-                             RoundLevelsAvx2,
-                             FilterRow4Avx2,
-                             AverageAcrossAvx512};
+constexpr Kernels kAvx2 = {
+    Row24To32Avx2,   Row32To24Avx2,  RowLow24Avx2,     SumRowsAvx2, AccumulateBytesWeightedAvx2,
+    RoundLevelsAvx2, FilterRow4Avx2, AverageAcrossAvx2};
+constexpr Kernels kAvx512 = {
+    Row24To32Avx2,   Row32To24Avx2,  RowLow24Avx2,       SumRowsAvx512, AccumulateBytesWeightedAvx2,
+    RoundLevelsAvx2, FilterRow4Avx2, AverageAcrossAvx512};
 #endif
 
 const Kernels& KernelsOf(Path path) {
@@ -495,9 +505,9 @@ void RowLow24(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) {
   Use().low24(in, out, count);
 }
 
-void AccumulateBytes(const std::uint8_t* in, std::int32_t count, std::uint32_t weight,
-                     std::uint32_t* acc) {
-  Use().accumulate(in, count, weight, acc);
+void SumRows(const std::uint8_t* const* in, const std::uint32_t* weights, std::int32_t rows,
+             std::int32_t count, std::uint32_t* out) {
+  Use().sum_rows(in, weights, rows, count, out);
 }
 
 void AccumulateBytesWeighted(const std::uint8_t* in, std::int32_t count, double weight,

@@ -35,10 +35,11 @@ void Row32To24(const Pixel* in, std::uint8_t* out, std::int32_t count);
 // cleared: a 32-bit 8-8-8 bitmap row read as words, or words written into one.
 void RowLow24(const std::uint8_t* in, std::uint8_t* out, std::int32_t count);
 
-// acc[i] += weight * in[i] for `count` bytes, in 32-bit arithmetic; the
+// out[i] = the sum over k < rows of weights[k] * in[k][i], for `count`
+// bytes of each of `rows` rows (at least one), in 32-bit arithmetic; the
 // caller keeps the sums below 2^32.
-void AccumulateBytes(const std::uint8_t* in, std::int32_t count, std::uint32_t weight,
-                     std::uint32_t* acc);
+void SumRows(const std::uint8_t* const* in, const std::uint32_t* weights, std::int32_t rows,
+             std::int32_t count, std::uint32_t* out);
 
 // acc[i] = acc[i] + weight * in[i] for `count` bytes, in double precision,
 // multiplied and added as two roundings (never fused).

@@ -90,15 +90,27 @@ TEST(RowKernelsTest, EveryPathConvertsLikeThePlainLoops) {
   });
 }
 
-TEST(RowKernelsTest, EveryPathAccumulatesAndRoundsLikeThePlainLoops) {
+TEST(RowKernelsTest, EveryPathSumsAccumulatesAndRoundsLikeThePlainLoops) {
   ForEachPath([] {
     for (int n : kWidths) {
       SCOPED_TRACE(n);
       const std::vector<std::uint8_t> in = RandomBytes(n, n + 300);
-      std::vector<std::uint32_t> sums(n + 1, 7);
-      rows::AccumulateBytes(in.data(), n, 32767, sums.data());
-      for (int i = 0; i < n; ++i) ASSERT_EQ(sums[i], 7 + 32767u * in[i]);
-      EXPECT_EQ(sums[n], 7u);
+      // Weighted sums of one to five rows; the largest weights and levels
+      // come close to 2^32.
+      const std::vector<std::uint8_t> more = RandomBytes(5 * n, n + 400);
+      for (int count = 1; count <= 5; ++count) {
+        const std::uint8_t* rows_in[5] = {in.data(), &more[n], &more[2 * n], &more[3 * n],
+                                          &more[4 * n]};
+        const std::uint32_t weights[5] = {32767, 1, 3368421, 0, 7};
+        std::vector<std::uint32_t> sums(n + 1, 7);
+        rows::SumRows(rows_in, weights, count, n, sums.data());
+        for (int i = 0; i < n; ++i) {
+          std::uint32_t want = 0;
+          for (int k = 0; k < count; ++k) want += weights[k] * rows_in[k][i];
+          ASSERT_EQ(sums[i], want) << count;
+        }
+        EXPECT_EQ(sums[n], 7u);
+      }
 
       std::vector<double> acc(n + 1, 0.25);
       rows::AccumulateBytesWeighted(in.data(), n, -0.1, acc.data());
