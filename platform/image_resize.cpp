@@ -177,8 +177,8 @@ bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_
                    Plane destination, std::int32_t width, std::int32_t height, int bytes) {
   const Spans across = AreaSpans(source_width, width);
   const Spans down = AreaSpans(source_height, height);
-  const rows::AcrossTaps across_taps = rows::BlockTaps(across.firsts.data(), across.counts.data(),
-                                                       across.overlaps.data(), width, bytes);
+  const rows::AcrossTaps across_taps = rows::PairTaps(across.firsts.data(), across.counts.data(),
+                                                      across.overlaps.data(), width, bytes);
   const std::uint64_t total = std::uint64_t{static_cast<std::uint32_t>(source_width)} *
                               static_cast<std::uint32_t>(source_height);
   const std::int32_t source_bytes = source_width * bytes;

@@ -92,11 +92,13 @@ std::uint8_t HalfUpQuotient(std::uint64_t sum, std::uint64_t total, double inver
 }
 
 // Entry of tap k of destination pixel x in AcrossTaps.
-std::size_t TapEntry(std::int32_t x, std::int32_t k, std::int32_t taps) {
-  return (static_cast<std::size_t>(x / 2) * static_cast<std::size_t>(taps) +
-          static_cast<std::size_t>(k)) *
-             2 +
-         static_cast<std::size_t>(x % 2);
+std::size_t TapEntry(const AcrossTaps& taps, std::int32_t x, std::int32_t k) {
+  return static_cast<std::size_t>(taps.starts[static_cast<std::size_t>(x / 2)] + 2 * k + x % 2);
+}
+
+// Taps of destination pixel x, padding included.
+std::int32_t TapCount(const AcrossTaps& taps, std::int32_t x) {
+  return taps.taps[static_cast<std::size_t>(x / 2)];
 }
 
 void AverageAcrossPortable(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
@@ -104,8 +106,8 @@ void AverageAcrossPortable(const std::uint32_t* columns, int bytes, const Across
   const double inverse = 1.0 / static_cast<double>(2 * total);
   for (std::int32_t x = 0; x < count; ++x, out += bytes) {
     std::uint64_t sum0 = 0, sum1 = 0, sum2 = 0;  // kept in registers
-    for (std::int32_t k = 0; k < taps.taps; ++k) {
-      const std::size_t entry = TapEntry(x, k, taps.taps);
+    for (std::int32_t k = 0, n = TapCount(taps, x); k < n; ++k) {
+      const std::size_t entry = TapEntry(taps, x, k);
       const std::uint64_t w = taps.weights[entry];
       const std::uint32_t* column = columns + taps.offsets[entry];
       sum0 += w * column[0];
@@ -286,8 +288,8 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
   const __m256d one = _mm256_set1_pd(1.0);
   for (std::int32_t x = 0; x < count; ++x, out += bytes) {
     __m256d sum = _mm256_setzero_pd();
-    for (std::int32_t k = 0; k < taps.taps; ++k) {
-      const std::size_t entry = TapEntry(x, k, taps.taps);
+    for (std::int32_t k = 0, n = TapCount(taps, x); k < n; ++k) {
+      const std::size_t entry = TapEntry(taps, x, k);
       const std::uint32_t* column = columns + taps.offsets[entry];
       const __m256d w = _mm256_set1_pd(static_cast<double>(taps.weights[entry]));
       const __m256d v =
@@ -374,7 +376,7 @@ MIRELIGHT_AVX512 void AverageAcrossAvx512(const std::uint32_t* columns, int byte
   const std::uint32_t* weight = taps.weights.data();
   for (std::int32_t x = 0; x < count; x += 2, out += 2 * bytes) {
     __m512d sum = _mm512_setzero_pd();
-    for (std::int32_t k = 0; k < taps.taps; ++k, offset += 2, weight += 2) {
+    for (std::int32_t k = 0, n = TapCount(taps, x); k < n; ++k, offset += 2, weight += 2) {
       const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + offset[0]));
       const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + offset[1]));
       const __m512d values = _mm512_maskz_cvtepu32_pd(0xFF, _mm256_set_m128i(second, first));
@@ -524,17 +526,24 @@ void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::i
   Use().filter4(in, firsts, counts, weights, count, out);
 }
 
-AcrossTaps BlockTaps(const std::int32_t* firsts, const std::int32_t* counts,
-                     const std::uint32_t* overlaps, std::int32_t count, int bytes) {
+AcrossTaps PairTaps(const std::int32_t* firsts, const std::int32_t* counts,
+                    const std::uint32_t* overlaps, std::int32_t count, int bytes) {
   AcrossTaps taps;
-  for (std::int32_t x = 0; x < count; ++x) taps.taps = std::max(taps.taps, counts[x]);
-  const std::size_t entries =
-      static_cast<std::size_t>((count + 1) / 2) * 2 * static_cast<std::size_t>(taps.taps);
-  taps.offsets.assign(entries, 0);
-  taps.weights.assign(entries, 0);
+  const std::size_t pairs = static_cast<std::size_t>(count + 1) / 2;
+  taps.taps.resize(pairs);
+  taps.starts.resize(pairs);
+  std::int32_t entries = 0;
+  for (std::int32_t x = 0; x < count; x += 2) {
+    const std::int32_t n = x + 1 < count ? std::max(counts[x], counts[x + 1]) : counts[x];
+    taps.taps[static_cast<std::size_t>(x / 2)] = n;
+    taps.starts[static_cast<std::size_t>(x / 2)] = entries;
+    entries += 2 * n;
+  }
+  taps.offsets.assign(static_cast<std::size_t>(entries), 0);
+  taps.weights.assign(static_cast<std::size_t>(entries), 0);
   for (std::int32_t x = 0; x < count; ++x) {
     for (std::int32_t k = 0; k < counts[x]; ++k) {
-      const std::size_t entry = TapEntry(x, k, taps.taps);
+      const std::size_t entry = TapEntry(taps, x, k);
       taps.offsets[entry] = (firsts[x] + k) * bytes;
       taps.weights[entry] = *overlaps++;
     }

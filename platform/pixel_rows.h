@@ -58,22 +58,25 @@ void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::i
                 const double* weights, std::int32_t count, std::uint8_t* out);
 
 // The taps of one row of the area average across, for destination pixels
-// in pairs, so that the k-th taps of a pair lie side by side: tap k of
-// pixel x is entry ((x / 2) * taps + k) * 2 + x % 2 of `offsets` (where
-// its column's first value starts) and `weights` (its overlap). Every pixel,
-// including one that fills the last pair, has `taps` taps; those past its
-// own have offset 0 and weight 0.
+// in pairs, so that the k-th taps of a pair lie side by side. Pair p
+// (pixels 2p and 2p + 1) has taps[p] taps, the larger count of its two
+// pixels, from entry starts[p] on: tap k of its pixel i (0 or 1) is entry
+// starts[p] + 2k + i of `offsets` (where the column's first value starts)
+// and `weights` (its overlap). The pairs' entries follow one another; taps
+// past a pixel's own, and those of a pixel that fills an odd last pair, have
+// offset 0 and weight 0.
 struct AcrossTaps {
-  std::int32_t taps = 0;
+  std::vector<std::int32_t> taps;
+  std::vector<std::int32_t> starts;
   std::vector<std::int32_t> offsets;
   std::vector<std::uint32_t> weights;
 };
 
-// The blocked taps of `count` destination pixels over columns of `bytes`
+// The paired taps of `count` destination pixels over columns of `bytes`
 // values: pixel x takes counts[x] columns from firsts[x] on, with the next
 // counts[x] `overlaps` (those of all pixels follow one another).
-AcrossTaps BlockTaps(const std::int32_t* firsts, const std::int32_t* counts,
-                     const std::uint32_t* overlaps, std::int32_t count, int bytes);
+AcrossTaps PairTaps(const std::int32_t* firsts, const std::int32_t* counts,
+                    const std::uint32_t* overlaps, std::int32_t count, int bytes);
 
 // One row of the area average across, over column sums of pixels of `bytes`
 // (3 or 4) values: for the first three channels c, destination pixel x is

@@ -202,7 +202,7 @@ TEST(RowKernelsTest, EveryPathAveragesAcrossLikeIntegerDivision) {
       ForEachPath([&] {
         std::vector<std::uint8_t> out(std::size_t(n + 2) * bytes, 0xA5);
         const rows::AcrossTaps taps =
-            rows::BlockTaps(firsts.data(), counts.data(), overlaps.data(), n, bytes);
+            rows::PairTaps(firsts.data(), counts.data(), overlaps.data(), n, bytes);
         rows::AverageAcross(columns.data(), bytes, taps, n, total, out.data());
         const std::uint32_t* w = overlaps.data();
         for (int x = 0; x < n; ++x) {
