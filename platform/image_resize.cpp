@@ -198,6 +198,15 @@ bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_
     }
     rows::SumRows(covered.data(), wy, count, source_bytes, columns.data());
     wy += count;
+    // The pass across works on the column sums alone, so the memory is idle:
+    // ask for the rows that the next destination row adds meanwhile.
+    if (y + 1 < height) {
+      const std::size_t next = static_cast<std::size_t>(y) + 1;
+      for (std::int32_t r = std::max(first_row + count, down.firsts[next]);
+           r < down.firsts[next] + down.counts[next]; ++r) {
+        for (std::int32_t b = 0; b < source_bytes; b += 64) __builtin_prefetch(source.Row(r) + b);
+      }
+    }
     rows::AverageAcross(columns.data(), bytes, across_taps, width, total, destination.Row(y));
   }
   return true;
