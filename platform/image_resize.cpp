@@ -198,16 +198,21 @@ bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_
     }
     rows::SumRows(covered.data(), wy, count, source_bytes, columns.data());
     wy += count;
-    // The pass across works on the column sums alone, so the memory is idle:
-    // ask for the rows that the next destination row adds meanwhile.
+    // The pass across works on the column sums alone and leaves the memory
+    // idle: meanwhile it fetches the rows that the next destination row adds.
+    const std::uint8_t* upcoming = nullptr;
+    const std::uint8_t* upcoming_end = nullptr;
     if (y + 1 < height) {
       const std::size_t next = static_cast<std::size_t>(y) + 1;
-      for (std::int32_t r = std::max(first_row + count, down.firsts[next]);
-           r < down.firsts[next] + down.counts[next]; ++r) {
-        for (std::int32_t b = 0; b < source_bytes; b += 64) __builtin_prefetch(source.Row(r) + b);
+      const std::int32_t from = std::max(first_row + count, down.firsts[next]);
+      const std::int32_t to = down.firsts[next] + down.counts[next] - 1;
+      if (from <= to) {
+        upcoming = std::min(source.Row(from), source.Row(to));
+        upcoming_end = std::max(source.Row(from), source.Row(to)) + source_bytes;
       }
     }
-    rows::AverageAcross(columns.data(), bytes, across_taps, width, total, destination.Row(y));
+    rows::AverageAcross(columns.data(), bytes, across_taps, width, total, destination.Row(y),
+                        upcoming, upcoming_end);
   }
   return true;
 }

@@ -101,10 +101,20 @@ std::int32_t TapCount(const AcrossTaps& taps, std::int32_t x) {
   return taps.taps[static_cast<std::size_t>(x / 2)];
 }
 
+// Asks for the next two cache lines of [at, end), a hint that costs no wait.
+void FetchAhead(const std::uint8_t*& at, const std::uint8_t* end) {
+  if (at >= end) return;
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  at += 128;
+}
+
 void AverageAcrossPortable(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
-                           std::int32_t count, std::uint64_t total, std::uint8_t* out) {
+                           std::int32_t count, std::uint64_t total, std::uint8_t* out,
+                           const std::uint8_t* upcoming, const std::uint8_t* upcoming_end) {
   const double inverse = 1.0 / static_cast<double>(2 * total);
   for (std::int32_t x = 0; x < count; ++x, out += bytes) {
+    if (x % 2 == 0) FetchAhead(upcoming, upcoming_end);
     std::uint64_t sum0 = 0, sum1 = 0, sum2 = 0;  // kept in registers
     for (std::int32_t k = 0, n = TapCount(taps, x); k < n; ++k) {
       const std::size_t entry = TapEntry(taps, x, k);
@@ -281,12 +291,15 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
 // product and sum is an integer below 2^53, so the arithmetic is exact.
 [[gnu::target("avx2")]] void AverageAcrossAvx2(const std::uint32_t* columns, int bytes,
                                                const AcrossTaps& taps, std::int32_t count,
-                                               std::uint64_t total, std::uint8_t* out) {
+                                               std::uint64_t total, std::uint8_t* out,
+                                               const std::uint8_t* upcoming,
+                                               const std::uint8_t* upcoming_end) {
   const __m256d half = _mm256_set1_pd(static_cast<double>(static_cast<std::int64_t>(total)));
   const __m256d denominator = _mm256_add_pd(half, half);
   const __m256d inverse = _mm256_set1_pd(1.0 / static_cast<double>(2 * total));
   const __m256d one = _mm256_set1_pd(1.0);
   for (std::int32_t x = 0; x < count; ++x, out += bytes) {
+    if (x % 2 == 0) FetchAhead(upcoming, upcoming_end);
     __m256d sum = _mm256_setzero_pd();
     for (std::int32_t k = 0, n = TapCount(taps, x); k < n; ++k) {
       const std::size_t entry = TapEntry(taps, x, k);
@@ -362,7 +375,9 @@ MIRELIGHT_AVX512 __m256i HalfUpQuotients(__m512d sum, __m512d total, __m512d inv
 // from each pixel's column, weighted alike.
 MIRELIGHT_AVX512 void AverageAcrossAvx512(const std::uint32_t* columns, int bytes,
                                           const AcrossTaps& taps, std::int32_t count,
-                                          std::uint64_t total, std::uint8_t* out) {
+                                          std::uint64_t total, std::uint8_t* out,
+                                          const std::uint8_t* upcoming,
+                                          const std::uint8_t* upcoming_end) {
   const __m512d whole = _mm512_set1_pd(static_cast<double>(static_cast<std::int64_t>(total)));
   const __m512d inverse = _mm512_set1_pd(1.0 / static_cast<double>(2 * total));
   const __m512i spread = _mm512_setr_epi64(0, 0, 0, 0, 1, 1, 1, 1);
@@ -375,6 +390,7 @@ MIRELIGHT_AVX512 void AverageAcrossAvx512(const std::uint32_t* columns, int byte
   const std::int32_t* offset = taps.offsets.data();
   const std::uint32_t* weight = taps.weights.data();
   for (std::int32_t x = 0; x < count; x += 2, out += 2 * bytes) {
+    FetchAhead(upcoming, upcoming_end);
     __m512d sum = _mm512_setzero_pd();
     for (std::int32_t k = 0, n = TapCount(taps, x); k < n; ++k, offset += 2, weight += 2) {
       const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + offset[0]));
@@ -408,7 +424,7 @@ struct Kernels {
   void (*filter4)(const std::uint8_t*, const std::int32_t*, const std::int32_t*, const double*,
                   std::int32_t, std::uint8_t*);
   void (*average_across)(const std::uint32_t*, int, const AcrossTaps&, std::int32_t, std::uint64_t,
-                         std::uint8_t*);
+                         std::uint8_t*, const std::uint8_t*, const std::uint8_t*);
 };
 
 constexpr Kernels kPortable = {Row24To32Portable,
@@ -552,8 +568,9 @@ AcrossTaps PairTaps(const std::int32_t* firsts, const std::int32_t* counts,
 }
 
 void AverageAcross(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
-                   std::int32_t count, std::uint64_t total, std::uint8_t* out) {
-  Use().average_across(columns, bytes, taps, count, total, out);
+                   std::int32_t count, std::uint64_t total, std::uint8_t* out,
+                   const std::uint8_t* upcoming, const std::uint8_t* upcoming_end) {
+  Use().average_across(columns, bytes, taps, count, total, out, upcoming, upcoming_end);
 }
 
 }  // namespace mirelight::platform::rows
