@@ -354,20 +354,19 @@ MIRELIGHT_AVX512 void SumRowsAvx512(const std::uint8_t* const* in, const std::ui
   }
 }
 
-// (2 * sum + total) / (2 * total) for eight sums, as HalfUpQuotient does it;
-// every value is an integer below 2^53, so the arithmetic is exact.
+// (2 * sum + total) / (2 * total) for eight sums, exact: every value is an
+// integer below 2^53. The estimate through the reciprocal is within 2^-44
+// of the true quotient (below 256), while a quotient that is not a whole
+// number lies at least 1 / (2 * total) > 2^-31 from one; so the estimate can
+// only fall short, by one, of a whole quotient, which the remainder shows.
 MIRELIGHT_AVX512 __m256i HalfUpQuotients(__m512d sum, __m512d total, __m512d inverse) {
   const __m512d numerator = _mm512_add_pd(_mm512_add_pd(sum, sum), total);
   const __m512d denominator = _mm512_add_pd(total, total);
-  const __m512d one = _mm512_set1_pd(1.0);
   __m512d level = _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(numerator, inverse),
                                              _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  const __mmask8 over =
-      _mm512_cmp_pd_mask(_mm512_mul_pd(level, denominator), numerator, _CMP_GT_OQ);
-  level = _mm512_mask_sub_pd(level, over, level, one);
-  const __mmask8 under = _mm512_cmp_pd_mask(_mm512_mul_pd(_mm512_add_pd(level, one), denominator),
-                                            numerator, _CMP_LE_OQ);
-  level = _mm512_mask_add_pd(level, under, level, one);
+  const __m512d remainder = _mm512_fnmadd_pd(level, denominator, numerator);  // exact
+  const __mmask8 short_by_one = _mm512_cmp_pd_mask(remainder, denominator, _CMP_GE_OQ);
+  level = _mm512_mask_add_pd(level, short_by_one, level, _mm512_set1_pd(1.0));
   return _mm512_maskz_cvttpd_epi32(0xFF, level);
 }
 
