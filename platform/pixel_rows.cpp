@@ -309,13 +309,13 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
           _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column)));
       sum = _mm256_add_pd(sum, _mm256_mul_pd(w, v));
     }
+    // Corrected as in HalfUpQuotients below: the estimate can only fall
+    // short, by one, of a whole quotient.
     const __m256d numerator = _mm256_add_pd(_mm256_add_pd(sum, sum), half);
     __m256d level = _mm256_floor_pd(_mm256_mul_pd(numerator, inverse));
-    const __m256d over = _mm256_cmp_pd(_mm256_mul_pd(level, denominator), numerator, _CMP_GT_OQ);
-    level = _mm256_sub_pd(level, _mm256_and_pd(over, one));
-    const __m256d next = _mm256_add_pd(level, one);
-    const __m256d under = _mm256_cmp_pd(_mm256_mul_pd(next, denominator), numerator, _CMP_LE_OQ);
-    level = _mm256_add_pd(level, _mm256_and_pd(under, one));
+    const __m256d remainder = _mm256_sub_pd(numerator, _mm256_mul_pd(level, denominator));
+    const __m256d short_by_one = _mm256_cmp_pd(remainder, denominator, _CMP_GE_OQ);
+    level = _mm256_add_pd(level, _mm256_and_pd(short_by_one, one));
     const __m128i words = _mm256_cvttpd_epi32(level);
     const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(words, words), words);
     const std::uint32_t levels = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed)) & 0xFFFFFF;
