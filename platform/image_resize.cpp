@@ -156,17 +156,16 @@ bool MitchellPlanes(Plane source, std::int32_t source_width, std::int32_t source
     return true;
   }
   const Filter f = MitchellFilter(source_height, height);
-  std::vector<double> sums(row_bytes);
+  std::vector<const std::uint8_t*> taps(
+      static_cast<std::size_t>(*std::max_element(f.counts.begin(), f.counts.end())));
   const double* weight = f.weights.data();
   for (std::int32_t y = 0; y < height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0.0);
     const std::int32_t first = f.firsts[static_cast<std::size_t>(y)];
     const std::int32_t count = f.counts[static_cast<std::size_t>(y)];
-    for (std::int32_t k = 0; k < count; ++k) {
-      rows::AccumulateBytesWeighted(mid.Row(first + k), static_cast<std::int32_t>(row_bytes),
-                                    *weight++, sums.data());
-    }
-    rows::RoundLevels(sums.data(), static_cast<std::int32_t>(row_bytes), destination.Row(y));
+    for (std::int32_t k = 0; k < count; ++k) taps[static_cast<std::size_t>(k)] = mid.Row(first + k);
+    rows::FilterRows(taps.data(), weight, count, static_cast<std::int32_t>(row_bytes),
+                     destination.Row(y));
+    weight += count;
   }
   return true;
 }

@@ -55,13 +55,17 @@ void SumRowsPortable(const std::uint8_t* const* in, const std::uint32_t* weights
   }
 }
 
-void AccumulateBytesWeightedPortable(const std::uint8_t* in, std::int32_t count, double weight,
-                                     double* acc) {
-  for (std::int32_t i = 0; i < count; ++i) acc[i] = acc[i] + weight * static_cast<double>(in[i]);
+// Column i of FilterRows.
+std::uint8_t FilterColumn(const std::uint8_t* const* in, const double* weights, std::int32_t rows,
+                          std::int32_t i) {
+  double sum = 0.0;
+  for (std::int32_t k = 0; k < rows; ++k) sum = sum + weights[k] * static_cast<double>(in[k][i]);
+  return Level(sum);
 }
 
-void RoundLevelsPortable(const double* acc, std::int32_t count, std::uint8_t* out) {
-  for (std::int32_t i = 0; i < count; ++i) out[i] = Level(acc[i]);
+void FilterRowsPortable(const std::uint8_t* const* in, const double* weights, std::int32_t rows,
+                        std::int32_t count, std::uint8_t* out) {
+  for (std::int32_t i = 0; i < count; ++i) out[i] = FilterColumn(in, weights, rows, i);
 }
 
 void FilterRow4Portable(const std::uint8_t* in, const std::int32_t* firsts,
@@ -243,17 +247,6 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
   return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(p)))));
 }
 
-[[gnu::target("avx2")]] void AccumulateBytesWeightedAvx2(const std::uint8_t* in, std::int32_t count,
-                                                         double weight, double* acc) {
-  const __m256d w = _mm256_set1_pd(weight);
-  std::int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m256d sum = _mm256_add_pd(_mm256_loadu_pd(acc + i), _mm256_mul_pd(w, Levels4(in + i)));
-    _mm256_storeu_pd(acc + i, sum);
-  }
-  AccumulateBytesWeightedPortable(in + i, count - i, weight, acc + i);
-}
-
 // floor(sum + 0.5) clamped to 0..255, as four bytes.
 [[gnu::target("avx2")]] std::uint32_t Round4(__m256d sum) {
   __m256d level = _mm256_floor_pd(_mm256_add_pd(sum, _mm256_set1_pd(0.5)));
@@ -263,14 +256,20 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
 }
 
-[[gnu::target("avx2")]] void RoundLevelsAvx2(const double* acc, std::int32_t count,
-                                             std::uint8_t* out) {
+// Four columns a step, their sums kept in a register over all the rows.
+[[gnu::target("avx2")]] void FilterRowsAvx2(const std::uint8_t* const* in, const double* weights,
+                                            std::int32_t rows, std::int32_t count,
+                                            std::uint8_t* out) {
   std::int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const std::uint32_t four = Round4(_mm256_loadu_pd(acc + i));
+    __m256d sum = _mm256_setzero_pd();
+    for (std::int32_t k = 0; k < rows; ++k) {
+      sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(weights[k]), Levels4(in[k] + i)));
+    }
+    const std::uint32_t four = Round4(sum);
     std::memcpy(out + i, &four, 4);
   }
-  RoundLevelsPortable(acc + i, count - i, out + i);
+  for (; i < count; ++i) out[i] = FilterColumn(in, weights, rows, i);
 }
 
 [[gnu::target("avx2")]] void FilterRow4Avx2(const std::uint8_t* in, const std::int32_t* firsts,
@@ -408,6 +407,27 @@ MIRELIGHT_AVX512 void AverageAcrossAvx512(const std::uint32_t* columns, int byte
   }
 }
 
+// Eight columns a step, as FilterRowsAvx2 does four.
+MIRELIGHT_AVX512 void FilterRowsAvx512(const std::uint8_t* const* in, const double* weights,
+                                       std::int32_t rows, std::int32_t count, std::uint8_t* out) {
+  std::int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m512d sum = _mm512_setzero_pd();
+    for (std::int32_t k = 0; k < rows; ++k) {
+      const __m512d levels = _mm512_maskz_cvtepi32_pd(
+          0xFF, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in[k] + i))));
+      sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_set1_pd(weights[k]), levels));
+    }
+    __m512d level = _mm512_maskz_roundscale_pd(0xFF, _mm512_add_pd(sum, _mm512_set1_pd(0.5)),
+                                               _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    level = _mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, level, _mm512_setzero_pd()),
+                                _mm512_set1_pd(255.0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                     _mm256_maskz_cvtepi32_epi8(0xFF, _mm512_maskz_cvttpd_epi32(0xFF, level)));
+  }
+  for (; i < count; ++i) out[i] = FilterColumn(in, weights, rows, i);
+}
+
 #undef MIRELIGHT_AVX512
 
 #endif  // __x86_64__
@@ -418,38 +438,26 @@ struct Kernels {
   void (*low24)(const std::uint8_t*, std::uint8_t*, std::int32_t);
   void (*sum_rows)(const std::uint8_t* const*, const std::uint32_t*, std::int32_t, std::int32_t,
                    std::uint32_t*);
-  void (*accumulate_weighted)(const std::uint8_t*, std::int32_t, double, double*);
-  void (*round)(const double*, std::int32_t, std::uint8_t*);
+  void (*filter_rows)(const std::uint8_t* const*, const double*, std::int32_t, std::int32_t,
+                      std::uint8_t*);
   void (*filter4)(const std::uint8_t*, const std::int32_t*, const std::int32_t*, const double*,
                   std::int32_t, std::uint8_t*);
   void (*average_across)(const std::uint32_t*, int, const AcrossTaps&, std::int32_t, std::uint64_t,
                          std::uint8_t*, const std::uint8_t*, const std::uint8_t*);
 };
 
-constexpr Kernels kPortable = {Row24To32Portable,
-                               Row32To24Portable,
-                               RowLow24Portable,
-                               SumRowsPortable,
-                               AccumulateBytesWeightedPortable,
-                               RoundLevelsPortable,
-                               FilterRow4Portable,
+constexpr Kernels kPortable = {Row24To32Portable,    Row32To24Portable,  RowLow24Portable,
+                               SumRowsPortable,      FilterRowsPortable, FilterRow4Portable,
                                AverageAcrossPortable};
 #if defined(__x86_64__)
 // The accumulations gain little from SSSE3 alone and keep their plain loops.
-constexpr Kernels kSsse3 = {Row24To32Ssse3,
-                            Row32To24Ssse3,
-                            RowLow24Sse2,
-                            SumRowsPortable,
-                            AccumulateBytesWeightedPortable,
-                            RoundLevelsPortable,
-                            FilterRow4Portable,
+constexpr Kernels kSsse3 = {Row24To32Ssse3,       Row32To24Ssse3,     RowLow24Sse2,
+                            SumRowsPortable,      FilterRowsPortable, FilterRow4Portable,
                             AverageAcrossPortable};
-constexpr Kernels kAvx2 = {
-    Row24To32Avx2,   Row32To24Avx2,  RowLow24Avx2,     SumRowsAvx2, AccumulateBytesWeightedAvx2,
-    RoundLevelsAvx2, FilterRow4Avx2, AverageAcrossAvx2};
-constexpr Kernels kAvx512 = {
-    Row24To32Avx2,   Row32To24Avx2,  RowLow24Avx2,       SumRowsAvx512, AccumulateBytesWeightedAvx2,
-    RoundLevelsAvx2, FilterRow4Avx2, AverageAcrossAvx512};
+constexpr Kernels kAvx2 = {Row24To32Avx2,  Row32To24Avx2,  RowLow24Avx2,     SumRowsAvx2,
+                           FilterRowsAvx2, FilterRow4Avx2, AverageAcrossAvx2};
+constexpr Kernels kAvx512 = {Row24To32Avx2,    Row32To24Avx2,  RowLow24Avx2,       SumRowsAvx512,
+                             FilterRowsAvx512, FilterRow4Avx2, AverageAcrossAvx512};
 #endif
 
 const Kernels& KernelsOf(Path path) {
@@ -527,13 +535,9 @@ void SumRows(const std::uint8_t* const* in, const std::uint32_t* weights, std::i
   Use().sum_rows(in, weights, rows, count, out);
 }
 
-void AccumulateBytesWeighted(const std::uint8_t* in, std::int32_t count, double weight,
-                             double* acc) {
-  Use().accumulate_weighted(in, count, weight, acc);
-}
-
-void RoundLevels(const double* acc, std::int32_t count, std::uint8_t* out) {
-  Use().round(acc, count, out);
+void FilterRows(const std::uint8_t* const* in, const double* weights, std::int32_t rows,
+                std::int32_t count, std::uint8_t* out) {
+  Use().filter_rows(in, weights, rows, count, out);
 }
 
 void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::int32_t* counts,

@@ -41,19 +41,19 @@ void RowLow24(const std::uint8_t* in, std::uint8_t* out, std::int32_t count);
 void SumRows(const std::uint8_t* const* in, const std::uint32_t* weights, std::int32_t rows,
              std::int32_t count, std::uint32_t* out);
 
-// acc[i] = acc[i] + weight * in[i] for `count` bytes, in double precision,
-// multiplied and added as two roundings (never fused).
-void AccumulateBytesWeighted(const std::uint8_t* in, std::int32_t count, double weight,
-                             double* acc);
-
-// out[i] = floor(acc[i] + 0.5) clamped to 0..255, for `count` values.
-void RoundLevels(const double* acc, std::int32_t count, std::uint8_t* out);
+// One row of a separable filter down the columns: out[i] is the sum, in
+// double precision starting from 0, of weights[k] * in[k][i] for k = 0 to
+// rows - 1 in that order, each multiplied and added as two roundings (never
+// fused), then taken to floor(sum + 0.5) clamped to 0..255; for `count`
+// bytes of each of `rows` rows.
+void FilterRows(const std::uint8_t* const* in, const double* weights, std::int32_t rows,
+                std::int32_t count, std::uint8_t* out);
 
 // One row of a separable filter over 4-byte pixels: destination pixel x sums
 // counts[x] taps from source pixel firsts[x] on, with the next counts[x]
 // values of `weights` (the weights of all destination pixels follow one
 // another), each of its 4 bytes alike in double precision, starting from 0,
-// as acc = acc + w * level; the sums are stored as RoundLevels does.
+// as acc = acc + w * level; the sums are stored as FilterRows does.
 void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::int32_t* counts,
                 const double* weights, std::int32_t count, std::uint8_t* out);
 

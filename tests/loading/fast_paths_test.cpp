@@ -90,7 +90,7 @@ TEST(RowKernelsTest, EveryPathConvertsLikeThePlainLoops) {
   });
 }
 
-TEST(RowKernelsTest, EveryPathSumsAccumulatesAndRoundsLikeThePlainLoops) {
+TEST(RowKernelsTest, EveryPathSumsAndFiltersRowsLikeThePlainLoops) {
   ForEachPath([] {
     for (int n : kWidths) {
       SCOPED_TRACE(n);
@@ -112,21 +112,24 @@ TEST(RowKernelsTest, EveryPathSumsAccumulatesAndRoundsLikeThePlainLoops) {
         EXPECT_EQ(sums[n], 7u);
       }
 
-      std::vector<double> acc(n + 1, 0.25);
-      rows::AccumulateBytesWeighted(in.data(), n, -0.1, acc.data());
-      for (int i = 0; i < n; ++i) ASSERT_EQ(acc[i], 0.25 + -0.1 * static_cast<double>(in[i]));
-      EXPECT_EQ(acc[n], 0.25);
-
-      // Halves go up; out of range values clamp.
-      std::vector<double> levels(n);
-      for (int i = 0; i < n; ++i) levels[i] = (i % 7 - 1) * 60.5 + (i % 3) * 0.25;
-      std::vector<std::uint8_t> rounded(n + 1, 0xA5);
-      rows::RoundLevels(levels.data(), n, rounded.data());
-      for (int i = 0; i < n; ++i) {
-        const double want = std::clamp(std::floor(levels[i] + 0.5), 0.0, 255.0);
-        ASSERT_EQ(rounded[i], static_cast<std::uint8_t>(want)) << levels[i];
+      // Filtered sums of one to five rows: halves (0.5 times an odd level)
+      // go up, sums past either end clamp, and the order of the additions
+      // is the plain one.
+      const double filter[5] = {0.5, -0.1, 1.75, -1.0 / 3.0, 2.0};
+      for (int count = 1; count <= 5; ++count) {
+        const std::uint8_t* rows_in[5] = {in.data(), &more[n], &more[2 * n], &more[3 * n],
+                                          &more[4 * n]};
+        std::vector<std::uint8_t> out(n + 1, 0xA5);
+        rows::FilterRows(rows_in, filter, count, n, out.data());
+        for (int i = 0; i < n; ++i) {
+          double sum = 0.0;
+          for (int k = 0; k < count; ++k)
+            sum = sum + filter[k] * static_cast<double>(rows_in[k][i]);
+          const double want = std::clamp(std::floor(sum + 0.5), 0.0, 255.0);
+          ASSERT_EQ(out[i], static_cast<std::uint8_t>(want)) << count << " " << sum;
+        }
+        EXPECT_EQ(out[n], 0xA5);
       }
-      EXPECT_EQ(rounded[n], 0xA5);
     }
   });
 }
