@@ -71,14 +71,20 @@ void FilterRowsPortable(const std::uint8_t* const* in, const double* weights, st
 void FilterRow4Portable(const std::uint8_t* in, const std::int32_t* firsts,
                         const std::int32_t* counts, const double* weights, std::int32_t count,
                         std::uint8_t* out) {
-  for (std::int32_t x = 0; x < count; ++x) {
-    double sum[4] = {0, 0, 0, 0};
+  for (std::int32_t x = 0; x < count; ++x, weights += counts[x - 1]) {
+    double even[4] = {0, 0, 0, 0}, odd[4] = {0, 0, 0, 0};
     const std::uint8_t* p = in + std::int64_t{firsts[x]} * 4;
-    for (std::int32_t k = 0; k < counts[x]; ++k, p += 4) {
-      const double w = *weights++;
-      for (int b = 0; b < 4; ++b) sum[b] = sum[b] + w * static_cast<double>(p[b]);
+    std::int32_t k = 0;
+    for (; k + 1 < counts[x]; k += 2) {
+      for (int b = 0; b < 4; ++b) {
+        even[b] = even[b] + weights[k] * static_cast<double>(p[4 * k + b]);
+        odd[b] = odd[b] + weights[k + 1] * static_cast<double>(p[4 * k + 4 + b]);
+      }
     }
-    for (int b = 0; b < 4; ++b) out[4 * x + b] = Level(sum[b]);
+    for (int b = 0; k < counts[x] && b < 4; ++b) {
+      even[b] = even[b] + weights[k] * static_cast<double>(p[4 * k + b]);
+    }
+    for (int b = 0; b < 4; ++b) out[4 * x + b] = Level(even[b] + odd[b]);
   }
 }
 
@@ -275,13 +281,19 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
 [[gnu::target("avx2")]] void FilterRow4Avx2(const std::uint8_t* in, const std::int32_t* firsts,
                                             const std::int32_t* counts, const double* weights,
                                             std::int32_t count, std::uint8_t* out) {
-  for (std::int32_t x = 0; x < count; ++x) {
-    __m256d sum = _mm256_setzero_pd();
+  for (std::int32_t x = 0; x < count; ++x, weights += counts[x - 1]) {
+    __m256d even = _mm256_setzero_pd(), odd = even;
     const std::uint8_t* p = in + std::int64_t{firsts[x]} * 4;
-    for (std::int32_t k = 0; k < counts[x]; ++k, p += 4) {
-      sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(*weights++), Levels4(p)));
+    std::int32_t k = 0;
+    for (; k + 1 < counts[x]; k += 2) {
+      even = _mm256_add_pd(even, _mm256_mul_pd(_mm256_set1_pd(weights[k]), Levels4(p + 4 * k)));
+      odd =
+          _mm256_add_pd(odd, _mm256_mul_pd(_mm256_set1_pd(weights[k + 1]), Levels4(p + 4 * k + 4)));
     }
-    const std::uint32_t four = Round4(sum);
+    if (k < counts[x]) {
+      even = _mm256_add_pd(even, _mm256_mul_pd(_mm256_set1_pd(weights[k]), Levels4(p + 4 * k)));
+    }
+    const std::uint32_t four = Round4(_mm256_add_pd(even, odd));
     std::memcpy(out + 4 * x, &four, 4);
   }
 }
@@ -407,6 +419,34 @@ MIRELIGHT_AVX512 void AverageAcrossAvx512(const std::uint32_t* columns, int byte
   }
 }
 
+// Two taps a step, the even one in the low half and the odd one in the high
+// half, as the plain loop keeps them apart.
+MIRELIGHT_AVX512 void FilterRow4Avx512(const std::uint8_t* in, const std::int32_t* firsts,
+                                       const std::int32_t* counts, const double* weights,
+                                       std::int32_t count, std::uint8_t* out) {
+  const __m512i spread = _mm512_setr_epi64(0, 0, 0, 0, 1, 1, 1, 1);
+  for (std::int32_t x = 0; x < count; ++x, weights += counts[x - 1]) {
+    __m512d sum = _mm512_setzero_pd();
+    const std::uint8_t* p = in + std::int64_t{firsts[x]} * 4;
+    std::int32_t k = 0;
+    for (; k + 1 < counts[x]; k += 2) {
+      const __m512d levels = _mm512_maskz_cvtepi32_pd(
+          0xFF, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * k))));
+      const __m512d w = _mm512_maskz_permutexvar_pd(
+          0xFF, spread, _mm512_castpd128_pd512(_mm_loadu_pd(weights + k)));
+      sum = _mm512_add_pd(sum, _mm512_mul_pd(w, levels));
+    }
+    if (k < counts[x]) {
+      const __m512d levels = _mm512_maskz_cvtepi32_pd(
+          0xFF, _mm256_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(p + 4 * k)))));
+      sum = _mm512_mask_add_pd(sum, 0x0F, sum, _mm512_mul_pd(_mm512_set1_pd(weights[k]), levels));
+    }
+    const std::uint32_t four = Round4(
+        _mm256_add_pd(_mm512_castpd512_pd256(sum), _mm512_maskz_extractf64x4_pd(0xF, sum, 1)));
+    std::memcpy(out + 4 * x, &four, 4);
+  }
+}
+
 // Eight columns a step, as FilterRowsAvx2 does four.
 MIRELIGHT_AVX512 void FilterRowsAvx512(const std::uint8_t* const* in, const double* weights,
                                        std::int32_t rows, std::int32_t count, std::uint8_t* out) {
@@ -456,8 +496,8 @@ constexpr Kernels kSsse3 = {Row24To32Ssse3,       Row32To24Ssse3,     RowLow24Ss
                             AverageAcrossPortable};
 constexpr Kernels kAvx2 = {Row24To32Avx2,  Row32To24Avx2,  RowLow24Avx2,     SumRowsAvx2,
                            FilterRowsAvx2, FilterRow4Avx2, AverageAcrossAvx2};
-constexpr Kernels kAvx512 = {Row24To32Avx2,    Row32To24Avx2,  RowLow24Avx2,       SumRowsAvx512,
-                             FilterRowsAvx512, FilterRow4Avx2, AverageAcrossAvx512};
+constexpr Kernels kAvx512 = {Row24To32Avx2,    Row32To24Avx2,    RowLow24Avx2,       SumRowsAvx512,
+                             FilterRowsAvx512, FilterRow4Avx512, AverageAcrossAvx512};
 #endif
 
 const Kernels& KernelsOf(Path path) {

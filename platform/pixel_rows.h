@@ -52,8 +52,10 @@ void FilterRows(const std::uint8_t* const* in, const double* weights, std::int32
 // One row of a separable filter over 4-byte pixels: destination pixel x sums
 // counts[x] taps from source pixel firsts[x] on, with the next counts[x]
 // values of `weights` (the weights of all destination pixels follow one
-// another), each of its 4 bytes alike in double precision, starting from 0,
-// as acc = acc + w * level; the sums are stored as FilterRows does.
+// another), each of its 4 bytes alike in double precision: the even taps
+// (k = 0, 2, ...) and the odd ones are summed apart, each from 0 in order as
+// acc = acc + w * level, and the two sums added last; stored as FilterRows
+// does.
 void FilterRow4(const std::uint8_t* in, const std::int32_t* firsts, const std::int32_t* counts,
                 const double* weights, std::int32_t count, std::uint8_t* out);
 

@@ -149,12 +149,13 @@ TEST(RowKernelsTest, EveryPathFiltersLikeThePlainLoop) {
   std::vector<std::uint8_t> want(4 * n);
   const double* w = weights.data();
   for (int x = 0; x < n; ++x) {
-    double sum[4] = {0, 0, 0, 0};
+    double sum[2][4] = {};  // even and odd taps
     for (int k = 0; k < counts[x]; ++k, ++w) {
-      for (int b = 0; b < 4; ++b) sum[b] += *w * in[4 * (firsts[x] + k) + b];
+      for (int b = 0; b < 4; ++b) sum[k % 2][b] += *w * in[4 * (firsts[x] + k) + b];
     }
     for (int b = 0; b < 4; ++b) {
-      want[4 * x + b] = static_cast<std::uint8_t>(std::clamp(std::floor(sum[b] + 0.5), 0.0, 255.0));
+      const double level = std::floor(sum[0][b] + sum[1][b] + 0.5);
+      want[4 * x + b] = static_cast<std::uint8_t>(std::clamp(level, 0.0, 255.0));
     }
   }
   ForEachPath([&] {
