@@ -182,36 +182,49 @@ bool AveragePlanes(Plane source, std::int32_t source_width, std::int32_t source_
                               static_cast<std::uint32_t>(source_height);
   const std::int32_t source_bytes = source_width * bytes;
 
-  // One destination row at a time: first the overlap-weighted column sums of
-  // the source rows it covers (at most 255 * 32767 each), then the weighted
-  // sums of those across (at most 255 * 32767 * 32767).
-  std::vector<std::uint32_t> columns(static_cast<std::size_t>(source_bytes) + 1);  // one spare
+  // Two destination rows at a time (the last alone for an odd height): for
+  // each the overlap-weighted column sums of the source rows it covers (at
+  // most 255 * 32767 each), then the weighted sums of those across (at most
+  // 255 * 32767 * 32767), both rows in one pass.
+  std::vector<std::uint32_t> columns[2];
+  for (std::vector<std::uint32_t>& sums : columns) {
+    sums.resize(static_cast<std::size_t>(source_bytes) + 1);  // one spare
+  }
   std::vector<const std::uint8_t*> covered(
       static_cast<std::size_t>(*std::max_element(down.counts.begin(), down.counts.end())));
   const std::uint32_t* wy = down.overlaps.data();
-  for (std::int32_t y = 0; y < height; ++y) {
-    const std::int32_t first_row = down.firsts[static_cast<std::size_t>(y)];
-    const std::int32_t count = down.counts[static_cast<std::size_t>(y)];
-    for (std::int32_t k = 0; k < count; ++k) {
-      covered[static_cast<std::size_t>(k)] = source.Row(first_row + k);
+  // One past the last source row that destination row y covers.
+  auto end_row = [&](std::int32_t y) {
+    return down.firsts[static_cast<std::size_t>(y)] + down.counts[static_cast<std::size_t>(y)];
+  };
+  for (std::int32_t y = 0; y < height; y += 2) {
+    const std::int32_t pair = std::min(2, height - y);
+    for (std::int32_t r = 0; r < pair; ++r) {
+      const std::int32_t first_row = down.firsts[static_cast<std::size_t>(y + r)];
+      const std::int32_t count = down.counts[static_cast<std::size_t>(y + r)];
+      for (std::int32_t k = 0; k < count; ++k) {
+        covered[static_cast<std::size_t>(k)] = source.Row(first_row + k);
+      }
+      rows::SumRows(covered.data(), wy, count, source_bytes, columns[r].data());
+      wy += count;
     }
-    rows::SumRows(covered.data(), wy, count, source_bytes, columns.data());
-    wy += count;
     // The pass across works on the column sums alone and leaves the memory
-    // idle: meanwhile it fetches the rows that the next destination row adds.
+    // idle: meanwhile it fetches the rows that the next two destination rows
+    // add.
     const std::uint8_t* upcoming = nullptr;
     const std::uint8_t* upcoming_end = nullptr;
-    if (y + 1 < height) {
-      const std::size_t next = static_cast<std::size_t>(y) + 1;
-      const std::int32_t from = std::max(first_row + count, down.firsts[next]);
-      const std::int32_t to = down.firsts[next] + down.counts[next] - 1;
+    if (y + pair < height) {
+      const std::int32_t from =
+          std::max(end_row(y + pair - 1), down.firsts[static_cast<std::size_t>(y + pair)]);
+      const std::int32_t to = end_row(std::min(y + pair + 1, height - 1)) - 1;
       if (from <= to) {
         upcoming = std::min(source.Row(from), source.Row(to));
         upcoming_end = std::max(source.Row(from), source.Row(to)) + source_bytes;
       }
     }
-    rows::AverageAcross(columns.data(), bytes, across_taps, width, total, destination.Row(y),
-                        upcoming, upcoming_end);
+    rows::AverageAcross(columns[0].data(), bytes, across_taps, width, total, destination.Row(y),
+                        pair == 2 ? columns[1].data() : nullptr,
+                        pair == 2 ? destination.Row(y + 1) : nullptr, upcoming, upcoming_end);
   }
   return true;
 }

@@ -119,9 +119,9 @@ void FetchAhead(const std::uint8_t*& at, const std::uint8_t* end) {
   at += 128;
 }
 
-void AverageAcrossPortable(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
-                           std::int32_t count, std::uint64_t total, std::uint8_t* out,
-                           const std::uint8_t* upcoming, const std::uint8_t* upcoming_end) {
+void AverageAcrossRowPortable(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
+                              std::int32_t count, std::uint64_t total, std::uint8_t* out,
+                              const std::uint8_t* upcoming, const std::uint8_t* upcoming_end) {
   const double inverse = 1.0 / static_cast<double>(2 * total);
   for (std::int32_t x = 0; x < count; ++x, out += bytes) {
     if (x % 2 == 0) FetchAhead(upcoming, upcoming_end);
@@ -138,6 +138,18 @@ void AverageAcrossPortable(const std::uint32_t* columns, int bytes, const Across
     out[1] = HalfUpQuotient(sum1, total, inverse);
     out[2] = HalfUpQuotient(sum2, total, inverse);
     if (bytes == 4) out[3] = 0;
+  }
+}
+
+// A second row of column sums, if any, after the first.
+void AverageAcrossPortable(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
+                           std::int32_t count, std::uint64_t total, std::uint8_t* out,
+                           const std::uint32_t* second_columns, std::uint8_t* second_out,
+                           const std::uint8_t* upcoming, const std::uint8_t* upcoming_end) {
+  AverageAcrossRowPortable(columns, bytes, taps, count, total, out, upcoming, upcoming_end);
+  if (second_columns != nullptr) {
+    AverageAcrossRowPortable(second_columns, bytes, taps, count, total, second_out, nullptr,
+                             nullptr);
   }
 }
 
@@ -300,11 +312,11 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
 
 // The three channels of a pixel in the low lanes of doubles; every value,
 // product and sum is an integer below 2^53, so the arithmetic is exact.
-[[gnu::target("avx2")]] void AverageAcrossAvx2(const std::uint32_t* columns, int bytes,
-                                               const AcrossTaps& taps, std::int32_t count,
-                                               std::uint64_t total, std::uint8_t* out,
-                                               const std::uint8_t* upcoming,
-                                               const std::uint8_t* upcoming_end) {
+[[gnu::target("avx2")]] void AverageAcrossRowAvx2(const std::uint32_t* columns, int bytes,
+                                                  const AcrossTaps& taps, std::int32_t count,
+                                                  std::uint64_t total, std::uint8_t* out,
+                                                  const std::uint8_t* upcoming,
+                                                  const std::uint8_t* upcoming_end) {
   const __m256d half = _mm256_set1_pd(static_cast<double>(static_cast<std::int64_t>(total)));
   const __m256d denominator = _mm256_add_pd(half, half);
   const __m256d inverse = _mm256_set1_pd(1.0 / static_cast<double>(2 * total));
@@ -336,6 +348,17 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
     } else {
       std::memcpy(out, &levels, 3);
     }
+  }
+}
+
+// A second row of column sums, if any, after the first.
+[[gnu::target("avx2")]] void AverageAcrossAvx2(
+    const std::uint32_t* columns, int bytes, const AcrossTaps& taps, std::int32_t count,
+    std::uint64_t total, std::uint8_t* out, const std::uint32_t* second_columns,
+    std::uint8_t* second_out, const std::uint8_t* upcoming, const std::uint8_t* upcoming_end) {
+  AverageAcrossRowAvx2(columns, bytes, taps, count, total, out, upcoming, upcoming_end);
+  if (second_columns != nullptr) {
+    AverageAcrossRowAvx2(second_columns, bytes, taps, count, total, second_out, nullptr, nullptr);
   }
 }
 
@@ -382,12 +405,14 @@ MIRELIGHT_AVX512 __m256i HalfUpQuotients(__m512d sum, __m512d total, __m512d inv
 }
 
 // Two destination pixels a step, one in each 256-bit half: the four values
-// from each pixel's column, weighted alike.
-MIRELIGHT_AVX512 void AverageAcrossAvx512(const std::uint32_t* columns, int bytes,
-                                          const AcrossTaps& taps, std::int32_t count,
-                                          std::uint64_t total, std::uint8_t* out,
-                                          const std::uint8_t* upcoming,
-                                          const std::uint8_t* upcoming_end) {
+// from each pixel's column, weighted alike. With Rows = 2 a second row of
+// column sums shares the loads and conversions of the taps.
+template <int Rows>
+MIRELIGHT_AVX512 void AverageAcrossRowsAvx512(const std::uint32_t* const* columns, int bytes,
+                                              const AcrossTaps& taps, std::int32_t count,
+                                              std::uint64_t total, std::uint8_t* const* out,
+                                              const std::uint8_t* upcoming,
+                                              const std::uint8_t* upcoming_end) {
   const __m512d whole = _mm512_set1_pd(static_cast<double>(static_cast<std::int64_t>(total)));
   const __m512d inverse = _mm512_set1_pd(1.0 / static_cast<double>(2 * total));
   const __m512i spread = _mm512_setr_epi64(0, 0, 0, 0, 1, 1, 1, 1);
@@ -399,23 +424,48 @@ MIRELIGHT_AVX512 void AverageAcrossAvx512(const std::uint32_t* columns, int byte
   const __mmask16 two_pixels = static_cast<__mmask16>((1u << 2 * bytes) - 1);
   const std::int32_t* offset = taps.offsets.data();
   const std::uint32_t* weight = taps.weights.data();
-  for (std::int32_t x = 0; x < count; x += 2, out += 2 * bytes) {
+  for (std::int32_t x = 0; x < count; x += 2) {
     FetchAhead(upcoming, upcoming_end);
-    __m512d sum = _mm512_setzero_pd();
+    __m512d sum[Rows];
+    for (int r = 0; r < Rows; ++r) sum[r] = _mm512_setzero_pd();
     for (std::int32_t k = 0, n = TapCount(taps, x); k < n; ++k, offset += 2, weight += 2) {
-      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + offset[0]));
-      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + offset[1]));
-      const __m512d values = _mm512_maskz_cvtepu32_pd(0xFF, _mm256_set_m128i(second, first));
       const __m128d pair =
           _mm_maskz_cvtepu32_pd(0x3, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight)));
       const __m512d w = _mm512_maskz_permutexvar_pd(0xFF, spread, _mm512_castpd128_pd512(pair));
-      // Exact products and sums, so a fused multiply-add rounds nothing.
-      sum = _mm512_fmadd_pd(w, values, sum);
+      for (int r = 0; r < Rows; ++r) {
+        const __m128i first =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns[r] + offset[0]));
+        const __m128i second =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns[r] + offset[1]));
+        const __m512d values = _mm512_maskz_cvtepu32_pd(0xFF, _mm256_set_m128i(second, first));
+        // Exact products and sums, so a fused multiply-add rounds nothing.
+        sum[r] = _mm512_fmadd_pd(w, values, sum[r]);
+      }
     }
-    // The fourth value of each pixel's column, converted along, is dropped.
-    const __m128i levels = _mm_shuffle_epi8(
-        _mm256_maskz_cvtepi32_epi8(0xFF, HalfUpQuotients(sum, whole, inverse)), order);
-    _mm_mask_storeu_epi8(out, count - x >= 2 ? two_pixels : one_pixel, levels);
+    for (int r = 0; r < Rows; ++r) {
+      // The fourth value of each pixel's column, converted along, is dropped.
+      const __m128i levels = _mm_shuffle_epi8(
+          _mm256_maskz_cvtepi32_epi8(0xFF, HalfUpQuotients(sum[r], whole, inverse)), order);
+      _mm_mask_storeu_epi8(out[r] + std::int64_t{x} * bytes,
+                           count - x >= 2 ? two_pixels : one_pixel, levels);
+    }
+  }
+}
+
+MIRELIGHT_AVX512 void AverageAcrossAvx512(const std::uint32_t* columns, int bytes,
+                                          const AcrossTaps& taps, std::int32_t count,
+                                          std::uint64_t total, std::uint8_t* out,
+                                          const std::uint32_t* second_columns,
+                                          std::uint8_t* second_out, const std::uint8_t* upcoming,
+                                          const std::uint8_t* upcoming_end) {
+  const std::uint32_t* const rows_in[2] = {columns, second_columns};
+  std::uint8_t* const rows_out[2] = {out, second_out};
+  if (second_columns == nullptr) {
+    AverageAcrossRowsAvx512<1>(rows_in, bytes, taps, count, total, rows_out, upcoming,
+                               upcoming_end);
+  } else {
+    AverageAcrossRowsAvx512<2>(rows_in, bytes, taps, count, total, rows_out, upcoming,
+                               upcoming_end);
   }
 }
 
@@ -441,8 +491,8 @@ MIRELIGHT_AVX512 void FilterRow4Avx512(const std::uint8_t* in, const std::int32_
           0xFF, _mm256_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(p + 4 * k)))));
       sum = _mm512_mask_add_pd(sum, 0x0F, sum, _mm512_mul_pd(_mm512_set1_pd(weights[k]), levels));
     }
-    const std::uint32_t four = Round4(
-        _mm256_add_pd(_mm512_castpd512_pd256(sum), _mm512_maskz_extractf64x4_pd(0xF, sum, 1)));
+    const std::uint32_t four = Round4(_mm256_add_pd(_mm512_maskz_extractf64x4_pd(0xF, sum, 0),
+                                                    _mm512_maskz_extractf64x4_pd(0xF, sum, 1)));
     std::memcpy(out + 4 * x, &four, 4);
   }
 }
@@ -483,7 +533,8 @@ struct Kernels {
   void (*filter4)(const std::uint8_t*, const std::int32_t*, const std::int32_t*, const double*,
                   std::int32_t, std::uint8_t*);
   void (*average_across)(const std::uint32_t*, int, const AcrossTaps&, std::int32_t, std::uint64_t,
-                         std::uint8_t*, const std::uint8_t*, const std::uint8_t*);
+                         std::uint8_t*, const std::uint32_t*, std::uint8_t*, const std::uint8_t*,
+                         const std::uint8_t*);
 };
 
 constexpr Kernels kPortable = {Row24To32Portable,    Row32To24Portable,  RowLow24Portable,
@@ -612,8 +663,10 @@ AcrossTaps PairTaps(const std::int32_t* firsts, const std::int32_t* counts,
 
 void AverageAcross(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
                    std::int32_t count, std::uint64_t total, std::uint8_t* out,
+                   const std::uint32_t* second_columns, std::uint8_t* second_out,
                    const std::uint8_t* upcoming, const std::uint8_t* upcoming_end) {
-  Use().average_across(columns, bytes, taps, count, total, out, upcoming, upcoming_end);
+  Use().average_across(columns, bytes, taps, count, total, out, second_columns, second_out,
+                       upcoming, upcoming_end);
 }
 
 }  // namespace mirelight::platform::rows

@@ -86,13 +86,16 @@ AcrossTaps PairTaps(const std::int32_t* firsts, const std::int32_t* counts,
 // weight * columns[offset + c] over the pixel's taps. Written to
 // out[x * bytes + c], and 0 to out[x * 4 + 3] when bytes is 4. Requires every
 // S and total below 2^39 and 2 * total below 2^31, the column sums below
-// 2^31, and one readable value past the last column. Meanwhile the memory
+// 2^31, and one readable value past the last column. With `second_columns`
+// a second row of column sums (of the same layout and limits) goes the same
+// way to `second_out`, for less than two calls cost. Meanwhile the memory
 // from `upcoming` to `upcoming_end` (what the caller reads next; may be
 // empty) is asked for a little at a time, so that it arrives while the
 // arithmetic runs.
 void AverageAcross(const std::uint32_t* columns, int bytes, const AcrossTaps& taps,
                    std::int32_t count, std::uint64_t total, std::uint8_t* out,
-                   const std::uint8_t* upcoming = nullptr,
+                   const std::uint32_t* second_columns = nullptr,
+                   std::uint8_t* second_out = nullptr, const std::uint8_t* upcoming = nullptr,
                    const std::uint8_t* upcoming_end = nullptr);
 
 }  // namespace mirelight::platform::rows

@@ -207,7 +207,18 @@ TEST(RowKernelsTest, EveryPathAveragesAcrossLikeIntegerDivision) {
         std::vector<std::uint8_t> out(std::size_t(n + 2) * bytes, 0xA5);
         const rows::AcrossTaps taps =
             rows::PairTaps(firsts.data(), counts.data(), overlaps.data(), n, bytes);
+        // The same row again as the second of two, whose sums run the other
+        // way: both must come out as if alone.
+        std::vector<std::uint32_t> reversed(columns.rbegin() + 1, columns.rend());
+        reversed.push_back(columns.back());
+        std::vector<std::uint8_t> second(out.size(), 0xA5);
         rows::AverageAcross(columns.data(), bytes, taps, n, total, out.data());
+        std::vector<std::uint8_t> first(out.size(), 0xA5), alone(out.size(), 0xA5);
+        rows::AverageAcross(columns.data(), bytes, taps, n, total, first.data(), reversed.data(),
+                            second.data());
+        EXPECT_EQ(first, out);
+        rows::AverageAcross(reversed.data(), bytes, taps, n, total, alone.data());
+        EXPECT_EQ(second, alone);
         const std::uint32_t* w = overlaps.data();
         for (int x = 0; x < n; ++x) {
           std::uint64_t sum[3] = {0, 0, 0};
