@@ -12,6 +12,7 @@
 #include "platform/desktop.h"
 #include "platform/image_store.h"
 #include "platform/threads.h"
+#include "processing/sad_kernels.h"
 #include "tests/support/stereogram.h"
 #include "tests/support/x_window.h"
 
@@ -121,18 +122,23 @@ TEST(ProgressWindow, LongSearchShowsItAfterOneSecondAndIgnoresCloseRequests) {
 
 TEST(ProgressWindow, SecondPassStillShowsItForALongSearch) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the image of a search over a second is too large for a sanitizer build";
+  GTEST_SKIP() << "a search over a second takes too long in a sanitizer build";
 #endif
-  // A search of over a second (the search is fast: this takes a wide image),
-  // started with ProgressPercent at 100 as the previous pass leaves it.
-  constexpr int kWidth = 16384, kHeight = 2500;
-  const auto source = testing::MakeStereogram(kWidth, kHeight, 3000, {4000, 100, 6000, 300}, 6, 9);
+  // A search of over a second, started with ProgressPercent at 100 as the
+  // previous pass leaves it. The vector kernels search even the largest
+  // pictures within about a second on a fast machine, so the search runs on
+  // the portable kernel: about 1.5e9 pixel pairs, some 3 s here.
+  const sad::Path saved = sad::ActivePath();
+  ASSERT_TRUE(sad::SetSadPath(sad::Path::kPortable));
+  constexpr int kWidth = 4000, kHeight = 1200;
+  const auto source = testing::MakeStereogram(kWidth, kHeight, 700, {1000, 100, 1500, 300}, 6, 9);
   ASSERT_NE(platform::CreateImage(0, kWidth, kHeight, 24), nullptr);
   platform::SetImagePixels(source.data(), 0);
   ProgramValues().ProgressPercent = 100;
   const Sighting seen = Watch([] { RunStage(AnalysisStage, 0); });
+  sad::SetSadPath(saved);
   platform::FreeAllImages();
-  EXPECT_EQ(ProgramValues().DetectedPeriod, 3000);
+  EXPECT_EQ(ProgramValues().DetectedPeriod, 700);
   EXPECT_FALSE(WindowExists(kWindow));
   // The window exists from the progress thread's start to the search's last
   // shift; a machine that gets there within about a second cannot show it.

@@ -242,8 +242,9 @@ class TestViewer(Session):
         self.expect_exit(0)
 
     def test_a_long_search_shows_the_progress_window(self):
-        # About 2e11 pixel pairs: several seconds even for a fast search.
-        width, height, period = 20000, 6000, 1500
+        # About 3e11 pixel pairs: over three seconds even for the fastest
+        # search kernel on this machine (about 1e11 pairs a second).
+        width, height, period = 32000, 4000, 1500
         image = Image.new("RGB", (width, height))
         tile = stereograms.make_stereogram(period, 64, period, lambda x, y: False, 0, seed=5)
         for y in range(0, height, 64):
