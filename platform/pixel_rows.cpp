@@ -1,13 +1,14 @@
 #include "platform/pixel_rows.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
+#include "processing/path_choice.h"
 
 namespace mirelight::platform::rows {
 
@@ -568,13 +569,13 @@ Path BestPath() {
   return Path::kPortable;
 }
 
-std::atomic<Path>& Active() {
-  static std::atomic<Path> active{BestPath()};
-  return active;
+PathChoice<Path>& Choice() {
+  static PathChoice<Path> choice{BestPath()};
+  return choice;
 }
 
 const Kernels& Use() {
-  return KernelsOf(Active().load(std::memory_order_relaxed));
+  return KernelsOf(Choice().Active());
 }
 
 }  // namespace
@@ -600,13 +601,11 @@ bool Supported(Path path) {
 }
 
 Path ActivePath() {
-  return Active().load(std::memory_order_relaxed);
+  return Choice().Active();
 }
 
 bool SetPath(Path path) {
-  if (!Supported(path)) return false;
-  Active().store(path, std::memory_order_relaxed);
-  return true;
+  return Choice().Choose(path, Supported(path));
 }
 
 void Row24To32(const std::uint8_t* in, Pixel* out, std::int32_t count) {

@@ -1,5 +1,4 @@
-#include <atomic>
-
+#include "processing/path_choice.h"
 #include "processing/sad_kernels.h"
 
 namespace mirelight::sad {
@@ -52,22 +51,19 @@ Path BestPath() {
   return Path::kPortable;
 }
 
-// Chosen once, on first use; SetSadPath replaces it.
-std::atomic<Path>& Active() {
-  static std::atomic<Path> active{BestPath()};
-  return active;
+PathChoice<Path>& Choice() {
+  static PathChoice<Path> choice{BestPath()};
+  return choice;
 }
 
 }  // namespace
 
 Path ActivePath() {
-  return Active().load(std::memory_order_relaxed);
+  return Choice().Active();
 }
 
 bool SetSadPath(Path path) {
-  if (!Supported(path)) return false;
-  Active().store(path, std::memory_order_relaxed);
-  return true;
+  return Choice().Choose(path, Supported(path));
 }
 
 }  // namespace mirelight::sad

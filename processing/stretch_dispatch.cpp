@@ -1,5 +1,4 @@
-#include <atomic>
-
+#include "processing/path_choice.h"
 #include "processing/stretch_kernels.h"
 
 namespace mirelight::stretch {
@@ -41,22 +40,19 @@ Path BestPath() {
   return Supported(Path::kAvx2) ? Path::kAvx2 : Path::kPortable;
 }
 
-// Chosen once, on first use; SetStretchPath replaces it.
-std::atomic<Path>& Active() {
-  static std::atomic<Path> active{BestPath()};
-  return active;
+PathChoice<Path>& Choice() {
+  static PathChoice<Path> choice{BestPath()};
+  return choice;
 }
 
 }  // namespace
 
 Path ActivePath() {
-  return Active().load(std::memory_order_relaxed);
+  return Choice().Active();
 }
 
 bool SetStretchPath(Path path) {
-  if (!Supported(path)) return false;
-  Active().store(path, std::memory_order_relaxed);
-  return true;
+  return Choice().Choose(path, Supported(path));
 }
 
 }  // namespace mirelight::stretch
