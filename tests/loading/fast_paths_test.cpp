@@ -177,7 +177,10 @@ TEST(RowKernelsTest, EveryPathAveragesAcrossLikeIntegerDivision) {
        {Source{5, 1}, Source{6, 2}, Source{7, 6}, Source{32767, 3}, Source{16000, 32766}}) {
     const std::uint64_t total = std::uint64_t{source.width} * source.height;
     // Row lengths that fill no vector evenly, and one over a hundred.
-    for (auto [bytes, n] : {std::pair{3, 1}, {4, 2}, {3, 7}, {4, 7}, {3, 101}, {4, 101}}) {
+    for (const auto& row : {std::pair{3, 1}, {4, 2}, {3, 7}, {4, 7}, {3, 101}, {4, 101}}) {
+      // Plain variables, not a structured binding: the lambda below uses
+      // them, and clang 14 cannot capture bindings.
+      const int bytes = row.first, n = row.second;
       SCOPED_TRACE(total * 10000 + n * 10 + bytes);
       // Pixels 0..63 take one column, whose sums lie on and around exact
       // levels and exact halves; the others take 1 to 5 columns.
