@@ -79,25 +79,24 @@ void BM_ScalarRepeatPeriod(benchmark::State& state) {
       benchmark::Counter(SearchPairs(width, rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_SadThroughput(benchmark::State& state) {
+// Pixel pairs per second of one of the cache-resident throughput loops.
+void RunThroughput(benchmark::State& state, double (*loop)(std::int64_t, std::uint64_t*)) {
   std::uint64_t sink = 0;
   double pairs = 0;
   for (auto _ : state) {
-    pairs += bench::SadThroughputPairs(20000, &sink);
+    pairs += loop(20000, &sink);
     benchmark::DoNotOptimize(sink);
   }
-  state.SetLabel(bench::SadThroughputPath());
   state.counters["pairs/s"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate);
 }
 
+void BM_SadThroughput(benchmark::State& state) {
+  RunThroughput(state, bench::SadThroughputPairs);
+  state.SetLabel(bench::SadThroughputPath());
+}
+
 void BM_DoubleBlockThroughput(benchmark::State& state) {
-  std::uint64_t sink = 0;
-  double pairs = 0;
-  for (auto _ : state) {
-    pairs += bench::DoubleBlockThroughputPairs(20000, &sink);
-    benchmark::DoNotOptimize(sink);
-  }
-  state.counters["pairs/s"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate);
+  RunThroughput(state, bench::DoubleBlockThroughputPairs);
 }
 
 void BM_MakeDifferenceImage(benchmark::State& state) {
