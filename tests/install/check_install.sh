@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what a desktop
 # expects: exactly the expected files, a valid desktop entry and metainfo, and
-# a Debian package whose dependencies name the libraries the binary links.
+# a Debian package whose dependencies name the libraries the binary links and
+# what it loads at run time.
 # Usage: check_install.sh <build dir> <source dir>
 set -eu
 build=$1
@@ -29,8 +30,13 @@ file "$work/root/usr/bin/mirelight" | grep -q ELF || fail "binary"
 deb=$(ls "$work"/package/mirelight_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libgtk-3-0 libjpeg62-turbo libpng16-16 libtiff6 libopenjp2-7 libc6; do
+for lib in libgtk-3-0 libjpeg62-turbo libpng16-16 libtiff6 libopenjp2-7 libc6 adwaita-icon-theme; do
   echo "$depends" | grep -q "$lib" || fail "package does not depend on $lib"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+for pkg in libwmf-0.2-7-gtk fonts-urw-base35; do
+  echo "$recommends" | grep -q "$pkg" || fail "package does not recommend $pkg"
 done
 dpkg-deb -c "$deb" | grep -q './usr/bin/mirelight$' || fail "package lacks the binary"
 echo "install checks passed"
