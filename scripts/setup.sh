@@ -1,10 +1,22 @@
 #!/bin/sh
 # Installs the Debian packages listed in scripts/packages/*.txt that are not
-# installed yet. Idempotent; uses sudo only when not running as root.
+# installed yet, or only those of the named lists:
+#
+#   scripts/setup.sh [LIST...]      e.g. scripts/setup.sh e2e
+#
+# Idempotent; uses sudo only when not running as root.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 
-wanted=$(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=""
+for name in "$@"; do
+  [ -f "$here/packages/$name.txt" ] || { echo "$0: no package list $name" >&2; exit 2; }
+  lists="$lists $here/packages/$name.txt"
+done
+[ -n "$lists" ] || lists=$(ls "$here"/packages/*.txt)
+
+# shellcheck disable=SC2086
+wanted=$(cat $lists | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=""
 for pkg in $wanted; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
