@@ -19,10 +19,6 @@ run_preset() {
 run_preset default
 # The sanitizer builds run the tests labelled for them.
 run_preset asan -L sanitize
-if [ -d "$root/platform" ] && grep -rqs 'tsan' "$root/tests" --include=CMakeLists.txt; then
-  run_preset tsan -L tsan
-fi
-if grep -rqs 'MIRELIGHT_FUZZ' "$root/tests" --include=CMakeLists.txt; then
-  run_preset fuzz -L fuzz
-fi
+run_preset tsan -L tsan
+run_preset fuzz -L fuzz
 exit $status
