@@ -417,8 +417,8 @@ class TableReporter : public benchmark::ConsoleReporter {
       std::printf("One-core double-block SAD throughput (vdbpsadbw on planes): %.1f G pairs/s\n",
                   block / 1e9);
     }
-    std::printf("Period search (kernel path %d; processor time):\n",
-                static_cast<int>(sad::ActivePath()));
+    std::printf("Period search (%s kernel; processor time):\n",
+                IsaName(sad::Choice().ActiveIsa()));
     std::printf("  %-10s %10s %14s %12s %10s %10s\n", "size", "ms", "G pairs/s", "x scalar",
                 "% of SAD", "% of dbSAD");
     for (const Size& s : kSizes) {

@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-#include "processing/path_choice.h"
+#include "processing/kernel_choice.h"
 
 namespace mirelight::platform::rows {
 
@@ -552,60 +552,31 @@ constexpr Kernels kAvx512 = {Row24To32Avx2,    Row32To24Avx2,    RowLow24Avx2,  
                              FilterRowsAvx512, FilterRow4Avx512, AverageAcrossAvx512};
 #endif
 
-const Kernels& KernelsOf(Path path) {
+KernelChoice<Kernels>& Choice() {
+  static constexpr KernelVersion<Kernels> kVersions[] = {
+    {Isa::kPortable, kPortable},
 #if defined(__x86_64__)
-  if (path == Path::kAvx512) return kAvx512;
-  if (path == Path::kAvx2) return kAvx2;
-  if (path == Path::kSsse3) return kSsse3;
+    {Isa::kSsse3, kSsse3},
+    {Isa::kAvx2, kAvx2},
+    {Isa::kAvx512, kAvx512},
 #endif
-  (void)path;
-  return kPortable;
-}
-
-Path BestPath() {
-  for (Path path : {Path::kAvx512, Path::kAvx2, Path::kSsse3}) {
-    if (Supported(path)) return path;
-  }
-  return Path::kPortable;
-}
-
-PathChoice<Path>& Choice() {
-  static PathChoice<Path> choice{BestPath()};
+  };
+  static KernelChoice<Kernels> choice{kVersions};
   return choice;
 }
 
 const Kernels& Use() {
-  return KernelsOf(Choice().Active());
+  return Choice().Active();
 }
 
 }  // namespace
 
-bool Supported(Path path) {
-  switch (path) {
-    case Path::kPortable:
-      return true;
-#if defined(__x86_64__)
-    case Path::kSsse3:
-      return __builtin_cpu_supports("ssse3");
-    case Path::kAvx2:
-      return __builtin_cpu_supports("avx2");
-    case Path::kAvx512:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-#else
-    default:
-      return false;
-#endif
-  }
-  return false;
+Isa ActiveIsa() {
+  return Choice().ActiveIsa();
 }
 
-Path ActivePath() {
-  return Choice().Active();
-}
-
-bool SetPath(Path path) {
-  return Choice().Choose(path, Supported(path));
+bool UseIsa(Isa isa) {
+  return Choice().Use(isa);
 }
 
 void Row24To32(const std::uint8_t* in, Pixel* out, std::int32_t count) {

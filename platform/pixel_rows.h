@@ -9,21 +9,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "processing/kernel_choice.h"
 #include "processing/processing.h"
 
 namespace mirelight::platform::rows {
 
-enum class Path { kPortable, kSsse3, kAvx2, kAvx512 };
+// The version in use: the most capable supported one unless UseIsa chose another.
+Isa ActiveIsa();
 
-// True when this processor can run `path` (kPortable always).
-bool Supported(Path path);
-
-// The version in use: the best supported one unless SetPath chose another.
-Path ActivePath();
-
-// Makes every kernel use `path`; false (nothing changed) when unsupported.
-// For tests and benchmarks.
-bool SetPath(Path path);
+// Makes every kernel use its version for `isa`; false (nothing changed) when
+// there is none or the processor cannot run it. For tests and benchmarks.
+bool UseIsa(Isa isa);
 
 // `count` blue, green, red byte triples to words 0x00RRGGBB.
 void Row24To32(const std::uint8_t* in, Pixel* out, std::int32_t count);

@@ -1,8 +1,9 @@
 #include <cstdlib>
 
+#include "processing/difference_kernels.h"
 #include "processing/processing.h"
 
-#ifdef __SSE2__
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -10,7 +11,7 @@ namespace mirelight {
 
 namespace {
 
-Pixel PairDifference(Pixel a, Pixel b) {
+Pixel ChannelDifferences(Pixel a, Pixel b) {
   a &= 0xFFFFFFu;
   b &= 0xFFFFFFu;
   const int dr = std::abs(static_cast<int>(a >> 16) - static_cast<int>(b >> 16));
@@ -19,13 +20,16 @@ Pixel PairDifference(Pixel a, Pixel b) {
   return (static_cast<Pixel>(dr) << 16) | (static_cast<Pixel>(dg) << 8) | static_cast<Pixel>(db);
 }
 
-// Differences of one row's pairs (x, x + period) for x < count.
-void DifferenceRow(const Pixel* in, std::int32_t period, std::int32_t count, Pixel* out) {
+void DifferenceRowPortable(const Pixel* in, std::int32_t period, std::int32_t count, Pixel* out) {
+  for (std::int32_t x = 0; x < count; ++x) out[x] = ChannelDifferences(in[x], in[x + period]);
+}
+
+#if defined(__x86_64__)
+// Byte by byte, |a - b| = (a - b saturated at 0) | (b - a saturated at 0):
+// the channels never borrow from each other, and the cleared top bytes give 0.
+__attribute__((target("sse2"))) void DifferenceRowSse2(const Pixel* in, std::int32_t period,
+                                                       std::int32_t count, Pixel* out) {
   std::int32_t x = 0;
-#ifdef __SSE2__
-  // Byte by byte, |a - b| = (a - b saturated at 0) | (b - a saturated at 0):
-  // the channels never borrow from each other, and the cleared top bytes
-  // give 0.
   const __m128i mask = _mm_set1_epi32(0xFFFFFF);
   for (; x + 4 <= count; x += 4) {
     const __m128i a =
@@ -35,12 +39,12 @@ void DifferenceRow(const Pixel* in, std::int32_t period, std::int32_t count, Pix
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
                      _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)));
   }
-#endif
-  for (; x < count; ++x) out[x] = PairDifference(in[x], in[x + period]);
+  DifferenceRowPortable(in + x, period, count - x, out + x);
 }
+#endif
 
 #if defined(__x86_64__)
-// The same with 256-bit vectors, for processors that have them.
+// The same with 256-bit vectors.
 __attribute__((target("avx2"))) void DifferenceRowAvx2(const Pixel* in, std::int32_t period,
                                                        std::int32_t count, Pixel* out) {
   std::int32_t x = 0;
@@ -53,20 +57,27 @@ __attribute__((target("avx2"))) void DifferenceRowAvx2(const Pixel* in, std::int
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
                         _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)));
   }
-  DifferenceRow(in + x, period, count - x, out + x);
+  DifferenceRowSse2(in + x, period, count - x, out + x);
 }
 #endif
-
-using RowFunction = void (*)(const Pixel*, std::int32_t, std::int32_t, Pixel*);
-
-RowFunction BestRowFunction() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return DifferenceRowAvx2;
-#endif
-  return DifferenceRow;
-}
 
 }  // namespace
+
+namespace difference {
+
+KernelChoice<Row>& Choice() {
+  static constexpr KernelVersion<Row> kVersions[] = {
+    {Isa::kPortable, DifferenceRowPortable},
+#if defined(__x86_64__)
+    {Isa::kSse2, DifferenceRowSse2},
+    {Isa::kAvx2, DifferenceRowAvx2},
+#endif
+  };
+  static KernelChoice<Row> choice{kVersions};
+  return choice;
+}
+
+}  // namespace difference
 
 ImageDescriptor MakeDifferenceImage(const ImageDescriptor& source, std::int32_t period,
                                     Pixel* destination) {
@@ -79,7 +90,7 @@ ImageDescriptor MakeDifferenceImage(const ImageDescriptor& source, std::int32_t 
   out.height = source.height;
   out.depth = source.depth;
 
-  static const RowFunction difference_row = BestRowFunction();
+  const difference::Row difference_row = difference::Choice().Active();
   for (std::int32_t y = 0; y < height; ++y) {
     difference_row(source.pixels + static_cast<std::int64_t>(y) * width, period, out_width,
                    destination + static_cast<std::int64_t>(y) * out_width);

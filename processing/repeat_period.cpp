@@ -38,7 +38,7 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
   // Zeroed once, so that no vector ever holds bytes of unwritten memory.
   if (scratch != nullptr) std::memset(scratch, 0, static_cast<std::size_t>(sad::kScratchBytes));
   const sad::ShiftSums kernel =
-      sad::Kernel(scratch != nullptr ? sad::ActivePath() : sad::Path::kPortable);
+      scratch != nullptr ? sad::Choice().Active() : *sad::Choice().Version(Isa::kPortable);
   const std::int32_t scanned_rows = (height + 1) / 2;  // rows 0, 2, 4, ...
   const std::int64_t stride = 2 * std::int64_t{width};
   const std::int32_t rows_per_block =

@@ -1,69 +1,18 @@
-#include "processing/path_choice.h"
 #include "processing/sad_kernels.h"
 
 namespace mirelight::sad {
 
-bool Supported(Path path) {
-  switch (path) {
-    case Path::kPortable:
-      return true;
+KernelChoice<ShiftSums>& Choice() {
+  static constexpr KernelVersion<ShiftSums> kVersions[] = {
+    {Isa::kPortable, ShiftSumsPortable},
 #if defined(__x86_64__)
-    case Path::kSse2:
-      return __builtin_cpu_supports("sse2");
-    case Path::kAvx2:
-      return __builtin_cpu_supports("avx2");
-    case Path::kAvx512:
-      return __builtin_cpu_supports("avx512bw");
-#else
-    default:
-      return false;
+    {Isa::kSse2, ShiftSumsSse2},
+    {Isa::kAvx2, ShiftSumsAvx2},
+    {Isa::kAvx512, ShiftSumsAvx512},
 #endif
-  }
-  return false;
-}
-
-ShiftSums Kernel(Path path) {
-  if (!Supported(path)) return nullptr;
-  switch (path) {
-    case Path::kPortable:
-      return ShiftSumsPortable;
-#if defined(__x86_64__)
-    case Path::kSse2:
-      return ShiftSumsSse2;
-    case Path::kAvx2:
-      return ShiftSumsAvx2;
-    case Path::kAvx512:
-      return ShiftSumsAvx512;
-#else
-    default:
-      return nullptr;
-#endif
-  }
-  return nullptr;
-}
-
-namespace {
-
-Path BestPath() {
-  for (Path path : {Path::kAvx512, Path::kAvx2, Path::kSse2}) {
-    if (Supported(path)) return path;
-  }
-  return Path::kPortable;
-}
-
-PathChoice<Path>& Choice() {
-  static PathChoice<Path> choice{BestPath()};
+  };
+  static KernelChoice<ShiftSums> choice{kVersions};
   return choice;
-}
-
-}  // namespace
-
-Path ActivePath() {
-  return Choice().Active();
-}
-
-bool SetSadPath(Path path) {
-  return Choice().Choose(path, Supported(path));
 }
 
 }  // namespace mirelight::sad

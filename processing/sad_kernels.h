@@ -1,11 +1,11 @@
 // Internal to processing/: the inner sums of the repeat-period search, one
-// implementation per instruction set, all giving the same sums. The search
-// picks the best one the processor runs once, on first use.
+// implementation per instruction set, all giving the same sums.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 
+#include "processing/kernel_choice.h"
 #include "processing/processing.h"
 
 namespace mirelight::sad {
@@ -24,29 +24,16 @@ using ShiftSums = void (*)(const Pixel* rows, std::int32_t width, std::int64_t s
 // Size of every kernel's scratch memory.
 inline constexpr std::int64_t kScratchBytes = 256 * 1024;
 
-enum class Path { kPortable, kSse2, kAvx2, kAvx512 };
-
-// Whether this build and this processor can run `path`.
-bool Supported(Path path);
-
-// The kernel of `path`; null when the path is not supported.
-ShiftSums Kernel(Path path);
-
-// The path FindRepeatPeriod uses: the most capable supported one unless
-// SetSadPath chose another.
-Path ActivePath();
-
-// Makes FindRepeatPeriod use `path` from now on (for tests and benchmarks,
-// which run every path and compare). Returns false, changing nothing, when the
-// path is not supported. Not meant to race with a running search.
-bool SetSadPath(Path path);
+// The kernel FindRepeatPeriod runs: the most capable supported one unless a
+// test or benchmark chose another.
+KernelChoice<ShiftSums>& Choice();
 
 // The most shifts any kernel sums side by side (the others' batches divide
 // it); the search hands out shifts in groups that are a multiple of it.
 inline constexpr std::int32_t kWidestBatch = 24;
 
 // |dR| + |dG| + |dB| of one pair, top bytes ignored.
-inline std::int32_t PairDifference(Pixel a, Pixel b) {
+inline std::int32_t PairSad(Pixel a, Pixel b) {
   const int dr = static_cast<int>((a >> 16) & 0xFFu) - static_cast<int>((b >> 16) & 0xFFu);
   const int dg = static_cast<int>((a >> 8) & 0xFFu) - static_cast<int>((b >> 8) & 0xFFu);
   const int db = static_cast<int>(a & 0xFFu) - static_cast<int>(b & 0xFFu);

@@ -11,7 +11,7 @@ void ShiftSumsPortable(const Pixel* rows, std::int32_t width, std::int64_t strid
       const std::int32_t shift = first_shift + k;
       std::int64_t sum = 0;
       for (std::int32_t x = 0; x + shift < width; ++x)
-        sum += PairDifference(row[x], row[x + shift]);
+        sum += PairSad(row[x], row[x + shift]);
       sums[k] += sum;
     }
   }

@@ -91,7 +91,7 @@ MIRELIGHT_SSE2 std::int64_t RemainingColumns(const Pixel* rows, std::int32_t wid
       sum = _mm_add_epi64(
           sum, _mm_sad_epu8(Load<kMask>(row + i, mask), Load<kMask>(row + i + shift, mask)));
     }
-    for (; i < pairs; ++i) tail += PairDifference(row[i], row[i + shift]);
+    for (; i < pairs; ++i) tail += PairSad(row[i], row[i + shift]);
   }
   return Reduce(sum) + tail;
 }

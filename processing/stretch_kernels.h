@@ -1,6 +1,5 @@
 // Internal to processing/: the remap pass of the level stretch, one
-// implementation per instruction set, all writing the same words. StretchLevels
-// picks the best one the processor runs once, on first use. There is no
+// implementation per instruction set, all writing the same words. There is no
 // 512-bit path: a byte-permute table lookup and a 512-bit form of the 256-bit
 // arithmetic were both slower on mostly black pictures, where the pass is
 // bound by memory.
@@ -8,6 +7,7 @@
 
 #include <cstdint>
 
+#include "processing/kernel_choice.h"
 #include "processing/processing.h"
 
 namespace mirelight::stretch {
@@ -34,22 +34,9 @@ void FillLevels(RemapTable& table);
 // byte included) may be left unwritten, as it would be written unchanged.
 using Remap = void (*)(Pixel* pixels, std::int32_t count, const RemapTable& table);
 
-enum class Path { kPortable, kAvx2 };
-
-// Whether this build and this processor can run `path`.
-bool Supported(Path path);
-
-// The remap of `path`; null when the path is not supported.
-Remap Kernel(Path path);
-
-// The path StretchLevels uses: the most capable supported one unless
-// SetStretchPath chose another.
-Path ActivePath();
-
-// Makes StretchLevels use `path` from now on (for tests and benchmarks, which
-// run every path and compare). Returns false, changing nothing, when the path
-// is not supported. Not meant to race with a running stretch.
-bool SetStretchPath(Path path);
+// The remap StretchLevels runs: the most capable supported one unless a test
+// or benchmark chose another.
+KernelChoice<Remap>& Choice();
 
 // One word through the table; the kernels' tails use it.
 inline Pixel RemapWord(Pixel w, const RemapTable& table) {

@@ -113,7 +113,7 @@ bool StretchLevels(Pixel* pixels, std::int32_t count) {
     if (table.limits[c].high == table.limits[c].low) return false;
   }
   stretch::FillLevels(table);
-  stretch::Kernel(stretch::ActivePath())(pixels, count, table);
+  stretch::Choice().Active()(pixels, count, table);
   return true;
 }
 

@@ -128,15 +128,15 @@ TEST(ProgressWindow, SecondPassStillShowsItForALongSearch) {
   // previous pass leaves it. The vector kernels search even the largest
   // pictures within about a second on a fast machine, so the search runs on
   // the portable kernel: about 1.5e9 pixel pairs, some 3 s here.
-  const sad::Path saved = sad::ActivePath();
-  ASSERT_TRUE(sad::SetSadPath(sad::Path::kPortable));
+  const Isa saved = sad::Choice().ActiveIsa();
+  ASSERT_TRUE(sad::Choice().Use(Isa::kPortable));
   constexpr int kWidth = 4000, kHeight = 1200;
   const auto source = testing::MakeStereogram(kWidth, kHeight, 700, {1000, 100, 1500, 300}, 6, 9);
   ASSERT_NE(platform::CreateImage(0, kWidth, kHeight, 24), nullptr);
   platform::SetImagePixels(source.data(), 0);
   ProgramValues().ProgressPercent = 100;
   const Sighting seen = Watch([] { RunStage(AnalysisStage, 0); });
-  sad::SetSadPath(saved);
+  sad::Choice().Use(saved);
   platform::FreeAllImages();
   EXPECT_EQ(ProgramValues().DetectedPeriod, 700);
   EXPECT_FALSE(WindowExists(kWindow));

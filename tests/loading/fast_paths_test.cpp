@@ -33,14 +33,13 @@ std::vector<Pixel> RandomWords(std::size_t count, unsigned seed) {
 // restores the one that was active.
 template <typename Body>
 void ForEachPath(Body body) {
-  const rows::Path active = rows::ActivePath();
-  for (rows::Path path :
-       {rows::Path::kPortable, rows::Path::kSsse3, rows::Path::kAvx2, rows::Path::kAvx512}) {
-    if (!rows::SetPath(path)) continue;
-    SCOPED_TRACE(static_cast<int>(path));
+  const Isa active = rows::ActiveIsa();
+  for (Isa isa : kEveryIsa) {
+    if (!rows::UseIsa(isa)) continue;
+    SCOPED_TRACE(IsaName(isa));
     body();
   }
-  rows::SetPath(active);
+  rows::UseIsa(active);
 }
 
 // Widths around every vector length and its tails, and a long row.

@@ -1,12 +1,15 @@
-// The difference image and the level stretch against their plain one-pixel-
-// at-a-time forms, on random pictures of many shapes.
+// The difference image (on every version of its row kernel) and the level
+// stretch against their plain one-pixel-at-a-time forms, on random pictures
+// of many shapes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "processing/difference_kernels.h"
 #include "processing/processing.h"
+#include "tests/support/kernel_versions.h"
 #include "tests/support/plain_stretch.h"
 #include "tests/support/stereogram.h"
 
@@ -37,16 +40,21 @@ std::vector<Pixel> PlainDifference(const std::vector<Pixel>& in, int width, int 
   return out;
 }
 
-TEST(PlainForms, DifferenceImage) {
-  for (int width = 1; width <= 41; ++width) {
-    for (int height : {1, 3}) {
-      const std::vector<Pixel> source = Random(static_cast<std::size_t>(width) * height, width);
-      for (int p = 0; p < width; ++p) {
-        std::vector<Pixel> out(static_cast<std::size_t>(width - p) * height, 0xDEADBEEFu);
-        ImageDescriptor in{const_cast<Pixel*>(source.data()), static_cast<std::int16_t>(width),
-                           static_cast<std::int16_t>(height), 24};
-        MakeDifferenceImage(in, p, out.data());
-        ASSERT_EQ(out, PlainDifference(source, width, height, p)) << width << " " << p;
+TEST(PlainForms, DifferenceImageOnEveryPath) {
+  testing::KeepActiveVersion<difference::Row> keep(difference::Choice());
+  for (Isa isa : testing::RunnableIsas(difference::Choice())) {
+    ASSERT_TRUE(difference::Choice().Use(isa));
+    for (int width = 1; width <= 41; ++width) {
+      for (int height : {1, 3}) {
+        const std::vector<Pixel> source = Random(static_cast<std::size_t>(width) * height, width);
+        for (int p = 0; p < width; ++p) {
+          std::vector<Pixel> out(static_cast<std::size_t>(width - p) * height, 0xDEADBEEFu);
+          ImageDescriptor in{const_cast<Pixel*>(source.data()), static_cast<std::int16_t>(width),
+                             static_cast<std::int16_t>(height), 24};
+          MakeDifferenceImage(in, p, out.data());
+          ASSERT_EQ(out, PlainDifference(source, width, height, p))
+              << IsaName(isa) << " " << width << " " << p;
+        }
       }
     }
   }

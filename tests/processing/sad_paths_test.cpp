@@ -6,33 +6,17 @@
 
 #include "processing/processing.h"
 #include "processing/sad_kernels.h"
+#include "tests/support/kernel_versions.h"
 #include "tests/support/stereogram.h"
 
 namespace mirelight {
 namespace {
 
-using sad::Path;
-
-const char* Name(Path path) {
-  switch (path) {
-    case Path::kPortable:
-      return "portable";
-    case Path::kSse2:
-      return "sse2";
-    case Path::kAvx2:
-      return "avx2";
-    case Path::kAvx512:
-      return "avx512";
-  }
-  return "?";
-}
-
-std::vector<Path> FastPaths() {
-  std::vector<Path> paths;
-  for (Path path : {Path::kSse2, Path::kAvx2, Path::kAvx512}) {
-    if (sad::Supported(path)) paths.push_back(path);
-  }
-  return paths;
+// The vector versions of the search kernel that this processor runs.
+std::vector<Isa> FastPaths() {
+  std::vector<Isa> isas = testing::RunnableIsas(sad::Choice());
+  isas.erase(isas.begin());  // the portable one, which the others are compared with
+  return isas;
 }
 
 // A kernel's scratch memory.
@@ -53,8 +37,7 @@ class Scratch {
 // Restores the path the search had before the test.
 class SadPaths : public ::testing::Test {
  protected:
-  void TearDown() override { sad::SetSadPath(saved_); }
-  Path saved_ = sad::ActivePath();
+  testing::KeepActiveVersion<sad::ShiftSums> keep_{sad::Choice()};
   Scratch scratch;
 };
 
@@ -107,8 +90,8 @@ std::vector<Pixel> Rows(int width, std::int64_t stride, int rows, TopBytes top) 
 TEST_F(SadPaths, KernelsMatchThePortableSums) {
   // Every width 1..300, every run of shifts that fits, in pieces of several
   // sizes, so that batches, partial batches and every tail length are met.
-  for (Path path : FastPaths()) {
-    const sad::ShiftSums kernel = sad::Kernel(path);
+  for (Isa path : FastPaths()) {
+    const sad::ShiftSums kernel = (*sad::Choice().Version(path));
     for (int width = 1; width <= 300; ++width) {
       const int rows = 1 + width % 5;
       const std::int64_t stride = width + width % 3;
@@ -121,7 +104,7 @@ TEST_F(SadPaths, KernelsMatchThePortableSums) {
           sad::ShiftSumsPortable(pixels.data(), width, stride, rows, first, count, want.data(),
                                  scratch);
           kernel(pixels.data(), width, stride, rows, first, count, got.data(), scratch);
-          ASSERT_EQ(got, want) << Name(path) << " width " << width << " top bytes "
+          ASSERT_EQ(got, want) << IsaName(path) << " width " << width << " top bytes "
                                << static_cast<int>(top) << " shifts " << first << "+" << count;
         }
       }
@@ -132,14 +115,14 @@ TEST_F(SadPaths, KernelsMatchThePortableSums) {
 TEST_F(SadPaths, KernelsReadNothingPastTheRows) {
   // Rows that end exactly at the end of an allocation: an overread shows in
   // the sanitizer build.
-  for (Path path : FastPaths()) {
+  for (Isa path : FastPaths()) {
     for (int width : {1, 3, 17, 33, 100}) {
       std::vector<Pixel> pixels = Noise(width, 9);
       pixels.shrink_to_fit();
       std::vector<std::int64_t> want(width, 0), got(width, 0);
       sad::ShiftSumsPortable(pixels.data(), width, width, 1, 0, width, want.data(), scratch);
-      sad::Kernel(path)(pixels.data(), width, width, 1, 0, width, got.data(), scratch);
-      EXPECT_EQ(got, want) << Name(path) << " width " << width;
+      (*sad::Choice().Version(path))(pixels.data(), width, width, 1, 0, width, got.data(), scratch);
+      EXPECT_EQ(got, want) << IsaName(path) << " width " << width;
     }
   }
 }
@@ -156,10 +139,10 @@ TEST_F(SadPaths, SumsBeyond32BitsAgree) {
   ASSERT_GT(want[0], std::int64_t{1} << 31);
   for (Pixel top : {0xFF000000u, 0u}) {
     for (Pixel& p : pixels) p = p != 0 ? (0xFFFFFFu | top) : 0u;
-    for (Path path : FastPaths()) {
+    for (Isa path : FastPaths()) {
       std::vector<std::int64_t> got(3, 0);
-      sad::Kernel(path)(pixels.data(), width, width, rows, 1, 3, got.data(), scratch);
-      EXPECT_EQ(got, want) << Name(path) << " top bytes " << (top != 0);
+      (*sad::Choice().Version(path))(pixels.data(), width, width, rows, 1, 3, got.data(), scratch);
+      EXPECT_EQ(got, want) << IsaName(path) << " top bytes " << (top != 0);
     }
   }
 }
@@ -200,36 +183,28 @@ TEST_F(SadPaths, SearchesAgreeOnEveryPath) {
     for (int height = 1; height <= 5; ++height) {
       std::vector<Pixel> pixels =
           Noise(static_cast<std::size_t>(width) * height, width * 8 + height);
-      ASSERT_TRUE(sad::SetSadPath(Path::kPortable));
+      ASSERT_TRUE(sad::Choice().Use(Isa::kPortable));
       const Outcome want = Search(pixels, width, height);
-      for (Path path : FastPaths()) {
-        ASSERT_TRUE(sad::SetSadPath(path));
+      for (Isa path : FastPaths()) {
+        ASSERT_TRUE(sad::Choice().Use(path));
         const Outcome got = Search(pixels, width, height);
-        ASSERT_TRUE(got.steps == want.steps) << Name(path) << " " << width << "x" << height;
-        ASSERT_EQ(got.period, want.period) << Name(path) << " " << width << "x" << height;
+        ASSERT_TRUE(got.steps == want.steps) << IsaName(path) << " " << width << "x" << height;
+        ASSERT_EQ(got.period, want.period) << IsaName(path) << " " << width << "x" << height;
         ASSERT_EQ(got.percent, 100);
       }
     }
   }
   // A stereogram wide enough for several sweeps of shifts.
   std::vector<Pixel> wide = testing::MakeStereogram(2500, 7, 301, {900, 2, 1500, 6}, 9, 11);
-  ASSERT_TRUE(sad::SetSadPath(Path::kPortable));
+  ASSERT_TRUE(sad::Choice().Use(Isa::kPortable));
   const Outcome want = Search(wide, 2500, 7);
   EXPECT_EQ(want.period, 301);
-  for (Path path : FastPaths()) {
-    ASSERT_TRUE(sad::SetSadPath(path));
+  for (Isa path : FastPaths()) {
+    ASSERT_TRUE(sad::Choice().Use(path));
     const Outcome got = Search(wide, 2500, 7);
-    EXPECT_TRUE(got.steps == want.steps) << Name(path);
-    EXPECT_EQ(got.period, 301) << Name(path);
+    EXPECT_TRUE(got.steps == want.steps) << IsaName(path);
+    EXPECT_EQ(got.period, 301) << IsaName(path);
   }
-}
-
-TEST_F(SadPaths, UnsupportedPathsAreRefused) {
-  for (Path path : {Path::kPortable, Path::kSse2, Path::kAvx2, Path::kAvx512}) {
-    EXPECT_EQ(sad::SetSadPath(path), sad::Supported(path)) << Name(path);
-    EXPECT_EQ(sad::Kernel(path) != nullptr, sad::Supported(path)) << Name(path);
-  }
-  EXPECT_TRUE(sad::Supported(Path::kPortable));
 }
 
 }  // namespace

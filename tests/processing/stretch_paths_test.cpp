@@ -8,36 +8,16 @@
 #include "processing/processing.h"
 #include "processing/stretch_kernels.h"
 #include "tests/support/plain_stretch.h"
+#include "tests/support/kernel_versions.h"
 #include "tests/support/stereogram.h"
 
 namespace mirelight {
 namespace {
 
-using stretch::Path;
-
-std::vector<Path> SupportedPaths() {
-  std::vector<Path> paths;
-  for (Path path : {Path::kPortable, Path::kAvx2}) {
-    if (stretch::Supported(path)) paths.push_back(path);
-  }
-  return paths;
-}
-
-std::string Name(Path path) {
-  switch (path) {
-    case Path::kPortable:
-      return "portable";
-    case Path::kAvx2:
-      return "avx2";
-  }
-  return "?";
-}
-
 // Restores the path the stretch had before the test.
 class StretchPaths : public ::testing::Test {
  protected:
-  void TearDown() override { stretch::SetStretchPath(saved_); }
-  Path saved_ = stretch::ActivePath();
+  testing::KeepActiveVersion<stretch::Remap> keep_{stretch::Choice()};
 };
 
 // Random words, top bytes set.
@@ -93,14 +73,14 @@ TEST_F(StretchPaths, EveryPathMatchesThePlainForm) {
   cases.push_back({"constant red", WithConstantChannel(100003, 16)});
   cases.push_back({"constant blue", WithConstantChannel(100003, 0)});
 
-  for (Path path : SupportedPaths()) {
-    ASSERT_TRUE(stretch::SetStretchPath(path));
+  for (Isa path : testing::RunnableIsas(stretch::Choice())) {
+    ASSERT_TRUE(stretch::Choice().Use(path));
     for (const Case& c : cases) {
       std::vector<Pixel> want = c.pixels, got = c.pixels;
       const bool stretched = testing::PlainStretch(want);
       EXPECT_EQ(StretchLevels(got.data(), static_cast<std::int32_t>(got.size())), stretched)
-          << Name(path) << ", " << c.name;
-      ASSERT_EQ(got, want) << Name(path) << ", " << c.name;
+          << IsaName(path) << ", " << c.name;
+      ASSERT_EQ(got, want) << IsaName(path) << ", " << c.name;
     }
   }
 }
@@ -124,8 +104,8 @@ TEST(StretchKernels, EveryPathRemapsEveryLevelForEveryPairOfLimits) {
     return static_cast<Pixel>(v > 255 ? 255 : (v < 0 ? 0 : v));
   };
   const std::size_t n = pairs.size();
-  for (Path path : SupportedPaths()) {
-    const stretch::Remap remap = stretch::Kernel(path);
+  for (Isa path : testing::RunnableIsas(stretch::Choice())) {
+    const stretch::Remap remap = *stretch::Choice().Version(path);
     ASSERT_NE(remap, nullptr);
     for (std::size_t k = 0; k < n; ++k) {
       // Each channel runs through every pair, in an order of its own.
@@ -141,7 +121,7 @@ TEST(StretchKernels, EveryPathRemapsEveryLevelForEveryPairOfLimits) {
         const Pixel want = plain((w >> 16) & 0xFF, table.limits[0]) << 16 |
                            plain((w >> 8) & 0xFF, table.limits[1]) << 8 |
                            plain(w & 0xFF, table.limits[2]);
-        ASSERT_EQ(words[i], want) << Name(path) << ", pair " << k << ", word " << i;
+        ASSERT_EQ(words[i], want) << IsaName(path) << ", pair " << k << ", word " << i;
       }
     }
   }

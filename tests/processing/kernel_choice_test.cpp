@@ -1,0 +1,58 @@
+// The version a kernel family runs, on a family of made-up kernels.
+#include "processing/kernel_choice.h"
+
+#include <gtest/gtest.h>
+
+namespace mirelight {
+namespace {
+
+int Portable() {
+  return 0;
+}
+int Sse2() {
+  return 1;
+}
+int Avx512() {
+  return 2;
+}
+
+using Kernel = int (*)();
+constexpr KernelVersion<Kernel> kVersions[] = {
+    {Isa::kPortable, Portable}, {Isa::kSse2, Sse2}, {Isa::kAvx512, Avx512}};
+
+TEST(KernelChoice, RunsTheMostCapableSupportedVersion) {
+  KernelChoice<Kernel> choice{kVersions};
+  const Isa best = IsaSupported(Isa::kAvx512) ? Isa::kAvx512
+                   : IsaSupported(Isa::kSse2) ? Isa::kSse2
+                                              : Isa::kPortable;
+  EXPECT_EQ(choice.ActiveIsa(), best);
+  EXPECT_EQ(choice.Active(), *choice.Version(best));
+}
+
+TEST(KernelChoice, UsesOnlyVersionsThatExistAndRun) {
+  KernelChoice<Kernel> choice{kVersions};
+  const Isa before = choice.ActiveIsa();
+  for (Isa isa : {Isa::kSsse3, Isa::kAvx2}) {  // no version in the family
+    EXPECT_EQ(choice.Version(isa), nullptr) << IsaName(isa);
+    EXPECT_FALSE(choice.Use(isa)) << IsaName(isa);
+    EXPECT_EQ(choice.ActiveIsa(), before);
+  }
+  const struct {
+    Isa isa;
+    int kernel;
+  } listed[] = {{Isa::kPortable, 0}, {Isa::kSse2, 1}, {Isa::kAvx512, 2}};
+  for (const auto& v : listed) {
+    ASSERT_EQ(choice.Use(v.isa), IsaSupported(v.isa)) << IsaName(v.isa);
+    if (!IsaSupported(v.isa)) {
+      EXPECT_EQ(choice.Version(v.isa), nullptr) << IsaName(v.isa);
+      continue;
+    }
+    EXPECT_EQ(choice.ActiveIsa(), v.isa);
+    EXPECT_EQ(choice.Active()(), v.kernel);
+    EXPECT_EQ((*choice.Version(v.isa))(), v.kernel);
+  }
+  EXPECT_TRUE(IsaSupported(Isa::kPortable));
+}
+
+}  // namespace
+}  // namespace mirelight
