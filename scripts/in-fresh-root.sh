@@ -4,8 +4,9 @@
 # step. The root gets this machine's own apt sources and fetch settings and a
 # copy of the checkout (tracked and untracked files, not the ignored ones);
 # the command runs as root inside that copy with /proc, /dev and a private
-# /tmp mounted. All mounts live in a mount namespace of their own, so they are
-# gone when the command ends, whatever the outcome; the root is then removed.
+# /tmp mounted. The command gets mount and process namespaces of its own, so
+# when it ends, whatever the outcome, every process it left behind is killed
+# and every mount is gone; the root is then removed.
 #
 #   scripts/in-fresh-root.sh [--bring PATH]... [--take PATH]... <command> [arguments...]
 #
@@ -55,7 +56,7 @@ done
 base=$(mktemp -d "${TMPDIR:-/var/tmp}/mirelight-root.XXXXXX")
 chroot_dir="$base/root"
 cleanup() {
-  # The mounts were made in a namespace that has ended, but make sure nothing
+  # The mounts were made in namespaces that have ended, but make sure nothing
   # of the root is still mounted before deleting it.
   if grep -qs " $chroot_dir" /proc/self/mountinfo; then
     echo "$0: $chroot_dir is still mounted; left in place" >&2
@@ -81,7 +82,7 @@ cd "$root"
 } | tar --null -T - --ignore-failed-read -cf - | tar -xf - -C "$chroot_dir$work"
 
 status=0
-unshare --mount --propagation private sh -eu -c '
+unshare --mount --propagation private --pid --fork sh -eu -c '
   r=$1; shift; w=$1; shift
   mount -t proc proc "$r/proc"
   mount --rbind /dev "$r/dev"
