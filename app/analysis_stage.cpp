@@ -1,4 +1,5 @@
 #include "app/shared_values.h"
+#include "app/slots.h"
 #include "app/stages.h"
 #include "platform/threads.h"
 
@@ -7,7 +8,7 @@ namespace mirelight {
 std::int32_t AnalysisStage(std::int32_t) {
   SharedValues& values = ProgramValues();
   values.StatusText = kAnalyzingText;
-  const ImageDescriptor source = ReadStoreImage(0);
+  const ImageDescriptor source = ReadStoreImage(kSourceImage);
   if (source.pixels == nullptr) return 0;
 
   // The progress window ends when it reads 100, which the previous pass's

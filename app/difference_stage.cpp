@@ -1,11 +1,12 @@
 #include "app/shared_values.h"
+#include "app/slots.h"
 #include "app/stages.h"
 #include "platform/image_store.h"
 
 namespace mirelight {
 
 std::int32_t DifferenceStage(std::int32_t) {
-  const ImageDescriptor source = ReadStoreImage(0);
+  const ImageDescriptor source = ReadStoreImage(kSourceImage);
   if (source.pixels == nullptr) return 0;
   const std::int32_t width = source.width;
   const std::int32_t height = source.height;
@@ -32,8 +33,8 @@ std::int32_t DifferenceStage(std::int32_t) {
   // A palette or 16-bit image cannot hold the difference colours; those
   // sources give a 24-bit revealed image.
   const std::int32_t revealed_depth = depth < 24 ? 24 : depth;
-  platform::CreateImage(1, revealed.width, revealed.height, revealed_depth);
-  platform::SetImagePixels(revealed_pixels, 1);  // writes nothing when creation failed
+  platform::CreateImage(kRevealedImage, revealed.width, revealed.height, revealed_depth);
+  platform::SetImagePixels(revealed_pixels, kRevealedImage);  // writes nothing when creation failed
   FreePixelBuffer(revealed_pixels);
   return 0;
 }

@@ -31,7 +31,7 @@ ViewLimits ProgramViewLimits() {
 
 void ShutDownProgram() {
   platform::ReleaseAllThreads();
-  platform::CloseAllWindows();
+  platform::RemoveAllWindows();
   platform::FreeAllImages();
   platform::StopDesktop();
   ReleaseCachedPixelBuffers();

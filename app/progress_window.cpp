@@ -1,4 +1,5 @@
 #include "app/shared_values.h"
+#include "app/slots.h"
 #include "app/stages.h"
 #include "platform/desktop.h"
 #include "platform/threads.h"
@@ -7,16 +8,13 @@ namespace mirelight {
 
 namespace {
 
-constexpr std::int32_t kProgressWindow = 3;
-constexpr std::int32_t kProgressBar = 0;
-constexpr std::int32_t kStatusLabel = 1;
 constexpr std::int32_t kShowDelayMs = 1000;
 
 }  // namespace
 
 std::int32_t ProgressWindowThread(std::int32_t) {
   SharedValues& values = ProgramValues();
-  const std::uint32_t start = platform::TickCount();
+  const std::int64_t start = platform::MonotonicMilliseconds();
   bool shown = false;
 
   platform::WindowSettings settings;
@@ -27,16 +25,14 @@ std::int32_t ProgressWindowThread(std::int32_t) {
   settings.close_box = false;
   if (!platform::OpenWindow(kProgressWindow, settings)) return 0;
   platform::CreateProgressBar(kProgressWindow, kProgressBar, 10, 30, 250, 20, 0, 100);
-  platform::CreateTextLabel(kProgressWindow, kStatusLabel, 10, 10, 250, 20,
+  platform::CreateTextLabel(kProgressWindow, kProgressLabel, 10, 10, 250, 20,
                             values.StatusText.c_str());
 
   for (;;) {
     platform::SetProgressPosition(kProgressWindow, kProgressBar,
                                   values.ProgressPercent.load(std::memory_order_relaxed));
-    // The tick count wraps; the difference taken as signed 32 bits does not.
-    const auto elapsed = static_cast<std::int32_t>(platform::TickCount() - start);
-    if (elapsed > kShowDelayMs && !shown) {
-      platform::ShowWindow(kProgressWindow);
+    if (!shown && platform::MonotonicMilliseconds() - start > kShowDelayMs) {
+      platform::PresentWindow(kProgressWindow);
       shown = true;
     }
     // Close requests end up here and are ignored: the user cannot close the
@@ -46,7 +42,7 @@ std::int32_t ProgressWindowThread(std::int32_t) {
     if (values.ProgressPercent.load(std::memory_order_relaxed) == 100) break;
   }
 
-  platform::CloseWindow(kProgressWindow);
+  platform::RemoveWindow(kProgressWindow);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "app/slots.h"
 #include "app/stages.h"
 #include "loading/loading.h"
 #include "platform/desktop.h"
@@ -29,15 +30,15 @@ bool SelectAndProcess() {
     return true;
   }
   LoadSourceImage(path.c_str());
-  if (!platform::ImageExists(0)) {
+  if (!platform::ImageExists(kSourceImage)) {
     ShowError("The file '" + name + "' does not appear to be a valid image.");
     return true;
   }
 
   RunStage(AnalysisStage, 0);
   RunStage(DifferenceStage, 0);
-  platform::FreeImage(0);
-  RunStage(LevelStage, 1);
+  platform::FreeImage(kSourceImage);
+  RunStage(LevelStage, kRevealedImage);
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "app/slots.h"
 #include "platform/desktop.h"
 #include "platform/image_store.h"
 
@@ -6,9 +7,6 @@ namespace mirelight {
 
 namespace {
 
-constexpr std::int32_t kRevealedImage = 1;
-constexpr std::int32_t kViewerWindow = 2;
-constexpr std::int32_t kViewerImageControl = 2;
 constexpr char kViewerTitle[] = "Mirelight v0.2a";
 constexpr char kReducedText[] =
     "The size of the image has been reduced to fit the current desktop.";
@@ -44,7 +42,7 @@ void ShowRevealedImage() {
       if (event.kind == platform::EventKind::kCloseWindow && event.window == kViewerWindow) break;
     }
     // The window goes first: its control shows the image.
-    platform::CloseWindow(kViewerWindow);
+    platform::RemoveWindow(kViewerWindow);
   }
   platform::FreeImage(kRevealedImage);
 }

@@ -38,7 +38,7 @@ void UpdateProgressBar(std::int32_t window, std::int32_t control) {
     it->second.update_pending = false;
     fraction = Fraction(it->second);
   }
-  const WindowRecord* record = FindWindow(window);
+  const WindowRecord* record = WindowRecordOf(window);
   if (record == nullptr) return;
   const auto widget = record->controls.find(control);
   if (widget != record->controls.end() && GTK_IS_PROGRESS_BAR(widget->second)) {
@@ -135,7 +135,7 @@ bool CreateProgressBar(std::int32_t window, std::int32_t control, std::int32_t x
   if (maximum <= minimum) return false;
   bool created = false;
   RunOnUiThread([&] {
-    WindowRecord* record = FindWindow(window);
+    WindowRecord* record = WindowRecordOf(window);
     if (record == nullptr) return;
     GtkWidget* bar = gtk_progress_bar_new();
     FillHeight(bar, SizeToUnits(height));
@@ -169,7 +169,7 @@ bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, 
                      std::int32_t width, std::int32_t height, const char* text) {
   bool created = false;
   RunOnUiThread([&] {
-    WindowRecord* record = FindWindow(window);
+    WindowRecord* record = WindowRecordOf(window);
     if (record == nullptr) return;
     gchar* valid = g_utf8_make_valid(text != nullptr ? text : "", -1);
     GtkWidget* label = gtk_label_new(valid);
@@ -191,7 +191,7 @@ bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t 
   cairo_surface_t* surface = MakeSurface(bitmap);
   bool created = false;
   RunOnUiThread([&] {
-    WindowRecord* record = FindWindow(window);
+    WindowRecord* record = WindowRecordOf(window);
     if (record == nullptr) return;
     GtkWidget* area = gtk_drawing_area_new();
     if (surface != nullptr) {
@@ -209,7 +209,7 @@ bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t 
 std::string LabelText(std::int32_t window, std::int32_t control) {
   std::string text;
   RunOnUiThread([&] {
-    const WindowRecord* record = FindWindow(window);
+    const WindowRecord* record = WindowRecordOf(window);
     if (record == nullptr) return;
     const auto it = record->controls.find(control);
     if (it != record->controls.end() && GTK_IS_LABEL(it->second)) {

@@ -37,10 +37,9 @@ void StopDesktop();
 struct WindowSettings {
   std::int32_t client_width = 0;  // client area; 0 gives the smallest the toolkit allows
   std::int32_t client_height = 0;
-  const char* title = "";          // UTF-8
-  bool visible = true;             // shown at once, or created hidden (see ShowWindow)
-  bool close_box = true;           // a title bar with close box; false: title bar only
-  bool minimise_maximise = false;  // also offer minimise and maximise
+  const char* title = "";  // UTF-8
+  bool visible = true;     // shown at once, or created hidden (see PresentWindow)
+  bool close_box = true;   // a title bar with close box; false: title bar only
 };
 
 // Opens window `number` (closing what held the number before) for the
@@ -50,14 +49,14 @@ struct WindowSettings {
 bool OpenWindow(std::int32_t number, const WindowSettings& settings);
 
 // Shows a hidden window in its normal state and brings it to the front.
-void ShowWindow(std::int32_t number);
+void PresentWindow(std::int32_t number);
 
-// Closes the window with all its controls and drops its queued events.
+// Removes the window with all its controls and drops its queued events.
 // Nothing happens for a number that holds no window.
-void CloseWindow(std::int32_t number);
+void RemoveWindow(std::int32_t number);
 
-// Closes every window of the layer.
-void CloseAllWindows();
+// Removes every window of the layer.
+void RemoveAllWindows();
 
 // Queries: false, 0 or "" for a number that holds no window.
 bool WindowExists(std::int32_t number);

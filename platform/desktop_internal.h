@@ -67,13 +67,14 @@ struct WindowRecord {
   std::uint64_t shown_order = 0;  // when the layer last showed it; 0 never
 };
 
-WindowRecord* FindWindow(std::int32_t number);
+// The record of window `number`, or null (UI thread).
+WindowRecord* WindowRecordOf(std::int32_t number);
 // Puts `widget` under `control` into the window, replacing an older control.
 void PutControl(WindowRecord& record, std::int32_t control, GtkWidget* widget, std::int32_t x,
                 std::int32_t y, std::int32_t width, std::int32_t height);
 // The window dialogs are made modal for, or null.
-GtkWindow* ForegroundWindow();
-void DestroyAllWindowsOnUiThread();
+GtkWindow* DialogOwner();
+void RemoveAllWindowsOnUiThread();
 
 // --- Controls (controls.cpp) ---
 

@@ -87,7 +87,7 @@ std::string ChooseFileToOpen(const char* title) {
     ShowLocationEntry();
     gchar* valid_title = g_utf8_make_valid(title != nullptr ? title : "", -1);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        valid_title, ForegroundWindow(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        valid_title, DialogOwner(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
         GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     g_free(valid_title);
     if (dialog == nullptr) {
@@ -113,7 +113,7 @@ void ShowMessageBox(const char* title, const char* text, MessageIcon icon) {
     const bool error = icon == MessageIcon::kError;
     gchar* valid_text = g_utf8_make_valid(text != nullptr ? text : "", -1);
     GtkWidget* dialog = gtk_message_dialog_new(
-        ForegroundWindow(),
+        DialogOwner(),
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", valid_text);
     g_free(valid_text);

@@ -1,4 +1,4 @@
-// The thread layer and the tick counter.
+// The thread layer and the monotonic clock.
 //
 // Threads are numbered from 1; 0 is never a thread. All calls may be made
 // from any thread; the table is guarded inside the layer.
@@ -25,8 +25,8 @@ void WaitThread(std::int32_t number);
 // that still run are not waited for; they are left to end on their own.
 void ReleaseAllThreads();
 
-// Milliseconds since an arbitrary moment, wrapping at 2^32; take the
-// difference of two counts as a signed 32-bit value.
-std::uint32_t TickCount();
+// Milliseconds since an arbitrary moment (not the time of day), never
+// going back.
+std::int64_t MonotonicMilliseconds();
 
 }  // namespace mirelight::platform

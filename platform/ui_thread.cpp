@@ -197,7 +197,7 @@ void StopDesktop() {
     if (state != LayerState::kRunning) return;
   }
   RunOnUiThread([] {
-    DestroyAllWindowsOnUiThread();
+    RemoveAllWindowsOnUiThread();
     {
       // No task is queued from now on; those already queued still run (in
       // this drain) and find no windows.

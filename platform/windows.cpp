@@ -17,13 +17,13 @@ std::uint64_t show_counter = 0;                                 // UI thread onl
 // for the owner; returning TRUE keeps the window open.
 gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   const std::int32_t number = GPOINTER_TO_INT(data);
-  if (const WindowRecord* record = FindWindow(number)) {
+  if (const WindowRecord* record = WindowRecordOf(number)) {
     PushEvent(record->owner, Event{EventKind::kCloseWindow, number});
   }
   return TRUE;
 }
 
-void DestroyWindow(std::int32_t number) {
+void RemoveOnUiThread(std::int32_t number) {
   const auto it = windows.find(number);
   if (it == windows.end()) return;
   std::unique_ptr<WindowRecord> record = std::move(it->second);
@@ -41,7 +41,7 @@ void ShowOnUiThread(WindowRecord& record) {
 
 bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
                             std::thread::id owner) {
-  DestroyWindow(number);
+  RemoveOnUiThread(number);
   const DisplayInfo& display = PrimaryDisplay();
 
   auto record = std::make_unique<WindowRecord>();
@@ -87,10 +87,6 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
       functions |= GDK_FUNC_CLOSE;
       decorations |= GDK_DECOR_MENU;
     }
-    if (settings.minimise_maximise) {
-      functions |= GDK_FUNC_MINIMIZE | GDK_FUNC_MAXIMIZE;
-      decorations |= GDK_DECOR_MINIMIZE | GDK_DECOR_MAXIMIZE;
-    }
     gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
     gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(decorations));
   }
@@ -104,7 +100,7 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
 
 }  // namespace
 
-WindowRecord* FindWindow(std::int32_t number) {
+WindowRecord* WindowRecordOf(std::int32_t number) {
   const auto it = windows.find(number);
   return it == windows.end() ? nullptr : it->second.get();
 }
@@ -123,7 +119,7 @@ void PutControl(WindowRecord& record, std::int32_t control, GtkWidget* widget, s
   record.controls[control] = widget;
 }
 
-GtkWindow* ForegroundWindow() {
+GtkWindow* DialogOwner() {
   WindowRecord* latest = nullptr;
   for (auto& [number, record] : windows) {
     if (gtk_window_is_active(GTK_WINDOW(record->window))) return GTK_WINDOW(record->window);
@@ -135,8 +131,8 @@ GtkWindow* ForegroundWindow() {
   return latest != nullptr ? GTK_WINDOW(latest->window) : nullptr;
 }
 
-void DestroyAllWindowsOnUiThread() {
-  while (!windows.empty()) DestroyWindow(windows.begin()->first);
+void RemoveAllWindowsOnUiThread() {
+  while (!windows.empty()) RemoveOnUiThread(windows.begin()->first);
 }
 
 }  // namespace mirelight::platform::desktop
@@ -152,30 +148,30 @@ bool OpenWindow(std::int32_t number, const WindowSettings& settings) {
   return opened;
 }
 
-void ShowWindow(std::int32_t number) {
+void PresentWindow(std::int32_t number) {
   RunOnUiThread([number] {
-    if (WindowRecord* record = FindWindow(number)) ShowOnUiThread(*record);
+    if (WindowRecord* record = WindowRecordOf(number)) ShowOnUiThread(*record);
   });
 }
 
-void CloseWindow(std::int32_t number) {
-  RunOnUiThread([number] { DestroyWindow(number); });
+void RemoveWindow(std::int32_t number) {
+  RunOnUiThread([number] { RemoveOnUiThread(number); });
 }
 
-void CloseAllWindows() {
-  RunOnUiThread(DestroyAllWindowsOnUiThread);
+void RemoveAllWindows() {
+  RunOnUiThread(RemoveAllWindowsOnUiThread);
 }
 
 bool WindowExists(std::int32_t number) {
   bool exists = false;
-  RunOnUiThread([&] { exists = FindWindow(number) != nullptr; });
+  RunOnUiThread([&] { exists = WindowRecordOf(number) != nullptr; });
   return exists;
 }
 
 bool WindowIsVisible(std::int32_t number) {
   bool visible = false;
   RunOnUiThread([&] {
-    if (const WindowRecord* record = FindWindow(number)) {
+    if (const WindowRecord* record = WindowRecordOf(number)) {
       visible = gtk_widget_get_visible(record->window);
     }
   });
@@ -185,7 +181,7 @@ bool WindowIsVisible(std::int32_t number) {
 std::uint64_t WindowSystemId(std::int32_t number) {
   std::uint64_t id = 0;
   RunOnUiThread([&] {
-    const WindowRecord* record = FindWindow(number);
+    const WindowRecord* record = WindowRecordOf(number);
     if (record == nullptr) return;
     GdkWindow* gdk_window = gtk_widget_get_window(record->window);
     if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {

@@ -34,7 +34,7 @@ WindowSettings Settings(std::int32_t width, std::int32_t height, bool visible, b
 // Closes every window a test left open, so tests do not see each other's.
 class DesktopTest : public ::testing::Test {
  protected:
-  void TearDown() override { CloseAllWindows(); }
+  void TearDown() override { RemoveAllWindows(); }
 };
 
 TEST_F(DesktopTest, DisplayListReadsTheScreen) {
@@ -69,7 +69,7 @@ TEST_F(DesktopTest, WindowHasClientSizeAndCentredFrame) {
     const long outer_y = state.y - state.frame_top;
     EXPECT_NEAR(outer_x, (1280 - outer_width) / 2, 1);
     EXPECT_NEAR(outer_y, (1024 - outer_height) / 2, 1);
-    CloseWindow(2);
+    RemoveWindow(2);
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(DesktopTest, HiddenWindowShowsOnlyWhenAsked) {
   EXPECT_FALSE(WindowIsVisible(3));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(QueryXWindow(WindowSystemId(3)).viewable);
-  ShowWindow(3);
+  PresentWindow(3);
   EXPECT_TRUE(WindowIsVisible(3));
   EXPECT_TRUE(WaitUntilManaged(WindowSystemId(3)).viewable);
 }
@@ -151,7 +151,7 @@ TEST_F(DesktopTest, EventsGoToTheOwnerThreadAndDieWithTheWindow) {
   const Event own = WaitEvent();
   EXPECT_EQ(own.kind, EventKind::kCloseWindow);
   EXPECT_EQ(own.window, 6);
-  CloseWindow(5);
+  RemoveWindow(5);
   EXPECT_FALSE(WindowExists(5));
   stage = 3;
   helper.join();
@@ -175,7 +175,7 @@ TEST_F(DesktopTest, WaitAndPollNeverHangWithoutEvents) {
     EXPECT_EQ(WaitEvent().kind, EventKind::kNone);
   });
   ASSERT_TRUE(WaitFor([] { return WindowExists(7); }));
-  CloseWindow(7);
+  RemoveWindow(7);
   waiter.join();
 }
 
@@ -192,7 +192,7 @@ TEST_F(DesktopTest, ProgressBarKeepsItsRangeAndLastValue) {
   EXPECT_EQ(ProgressPosition(3, 0), 100);
   SetProgressPosition(3, 0, -5);
   EXPECT_EQ(ProgressPosition(3, 0), 0);
-  CloseWindow(3);
+  RemoveWindow(3);
   EXPECT_EQ(ProgressPosition(3, 0), 0);
   SetProgressPosition(3, 0, 10);  // a closed bar is ignored
 }
@@ -261,7 +261,7 @@ TEST_F(DesktopTest, ImageControlShowsEveryPixelWithoutItsTopByte) {
       return shown == expected;
     })) << "first pixels shown: "
         << std::hex << (shown.empty() ? 0 : shown[0]) << " " << (shown.size() > 1 ? shown[1] : 0);
-    CloseWindow(2);
+    RemoveWindow(2);
   }
 }
 
@@ -280,8 +280,8 @@ TEST_F(DesktopTest, ManyThreadsAtOnce) {
         if (ProgressPosition(number, 0) != 1000) ++failures;
         if (LabelText(number, 1) != "busy") ++failures;
         if (PollEvent().kind != EventKind::kNone) ++failures;
-        ShowWindow(number);
-        CloseWindow(number);
+        PresentWindow(number);
+        RemoveWindow(number);
         if (WindowExists(number)) ++failures;
       }
     });

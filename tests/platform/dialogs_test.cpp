@@ -60,7 +60,7 @@ class DialogsTest : public ::testing::Test {
     folder_ = pattern;
   }
   void TearDown() override {
-    CloseAllWindows();
+    RemoveAllWindows();
     CommandOutput("rm -rf '" + folder_ + "'");
   }
   std::string folder_;

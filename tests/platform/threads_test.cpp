@@ -109,10 +109,10 @@ TEST(Threads, ReleaseAllLeavesRunningThreadsAlone) {
   EXPECT_GT(StartThread(CountRun, 0), 0);
 }
 
-TEST(TickCount, CountsMilliseconds) {
-  const std::uint32_t start = TickCount();
+TEST(MonotonicMilliseconds, CountsMilliseconds) {
+  const std::int64_t start = MonotonicMilliseconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto elapsed = static_cast<std::int32_t>(TickCount() - start);
+  const std::int64_t elapsed = MonotonicMilliseconds() - start;
   EXPECT_GE(elapsed, 49);
   EXPECT_LT(elapsed, 5000);
 }
