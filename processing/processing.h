@@ -24,7 +24,7 @@ struct ImageDescriptor {
   Pixel* pixels = nullptr;
   std::int16_t width = 0;
   std::int16_t height = 0;
-  std::int8_t depth = 0;  // bits per pixel of the image store's image; carried, never read
+  std::int8_t depth = 0;  // bits per pixel of the store's image; the computations only carry it
 };
 
 // Size in bytes of the pixel buffer of a width x height image, formed in 64
