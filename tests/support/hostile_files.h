@@ -2,19 +2,16 @@
 // run time: small files that announce a picture of a given size and demand
 // work or memory far beyond it (thousands of JPEG scans, a GIF of thousands
 // of frames, metafiles of absurd record counts), beside the nearest files of
-// the same kinds that are legitimate. JPEGs are encoded with libjpeg.
+// the same kinds that are legitimate.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
 
 #include "platform/file_checks.h"
+#include "tests/support/jpeg_encoder.h"
 
 namespace mirelight::testing {
 
@@ -24,28 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 // of 10 scans. Every coefficient but DC is 0, so each AC scan is a handful of
 // end-of-band runs.
 inline Bytes FlatProgressiveJpeg(int width, int height) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr error;
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3, 128);
-  JSAMPROW rows[1] = {row.data()};
-  while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, rows, 1);
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes bytes(out, out + size);
-  std::free(out);
-  return bytes;
+  const std::vector<std::uint32_t> grey(static_cast<std::size_t>(width) * height, 0x808080);
+  return EncodeJpeg(grey, width, height, 75, true);
 }
 
 // Where the last start-of-scan marker of a JPEG begins (segments skipped by
