@@ -40,26 +40,26 @@ void DiscardMessage(const char*, void*) {}
 // announce a size that would need gigabytes.
 constexpr std::int64_t kMaxSampleBytes = std::int64_t{1} << 31;
 
-// True when the header describes an image this decoder can convert: a size
-// the store holds whose samples fit kMaxSampleBytes, 3 or 4 full-resolution
-// components of 1 to 31 bits.
-bool HeaderUsable(const opj_image_t& image) {
-  if (image.numcomps != 3 && image.numcomps != 4) return false;
-  if (image.x1 <= image.x0 || image.y1 <= image.y0) return false;
+// What the header describes: kTaken for an image this decoder can convert
+// (3 or 4 full-resolution components of 1 to 31 bits), kOverLimit for a size
+// the store cannot hold or whose samples exceed kMaxSampleBytes.
+Verdict HeaderVerdict(const opj_image_t& image) {
+  if (image.numcomps != 3 && image.numcomps != 4) return Verdict::kDamaged;
+  if (image.x1 <= image.x0 || image.y1 <= image.y0) return Verdict::kDamaged;
   const std::int64_t width = std::int64_t{image.x1} - image.x0;
   const std::int64_t height = std::int64_t{image.y1} - image.y0;
   if (!ImageSizeAllowed(width, height) ||
       width * height * image.numcomps * std::int64_t{sizeof(OPJ_INT32)} > kMaxSampleBytes) {
-    return false;
+    return Verdict::kOverLimit;
   }
   for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
     const opj_image_comp_t& comp = image.comps[c];
     // Subsampled components would need resampling and usually carry YCbCr;
     // such codestreams are refused rather than shown with wrong colours.
-    if (comp.dx != 1 || comp.dy != 1) return false;
-    if (comp.prec < 1 || comp.prec > 31) return false;
+    if (comp.dx != 1 || comp.dy != 1) return Verdict::kDamaged;
+    if (comp.prec < 1 || comp.prec > 31) return Verdict::kDamaged;
   }
-  return true;
+  return Verdict::kTaken;
 }
 
 // After decoding, every component must cover the whole image with data.
@@ -73,7 +73,9 @@ bool ComponentsComplete(const opj_image_t& image) {
   return true;
 }
 
-opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size) {
+// The decoded image, or null with `verdict` saying why.
+opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size, Verdict* verdict) {
+  *verdict = Verdict::kDamaged;
   opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
   if (codec == nullptr) return nullptr;
   opj_set_info_handler(codec, DiscardMessage, nullptr);
@@ -91,8 +93,11 @@ opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size) {
     opj_stream_set_seek_function(stream, SeekTo);
     opj_stream_set_user_data(stream, &reader, nullptr);
     opj_stream_set_user_data_length(stream, size);
-    ok = opj_read_header(stream, codec, &image) && image != nullptr && HeaderUsable(*image) &&
-         opj_decode(codec, stream, image) && ComponentsComplete(*image);
+    ok = opj_read_header(stream, codec, &image) && image != nullptr;
+    if (ok) *verdict = HeaderVerdict(*image);
+    ok = ok && *verdict == Verdict::kTaken && opj_decode(codec, stream, image) &&
+         ComponentsComplete(*image);
+    if (!ok && *verdict == Verdict::kTaken) *verdict = Verdict::kDamaged;
     if (ok) opj_end_decompress(codec, stream);
   }
   if (!ok && image != nullptr) {
@@ -107,8 +112,9 @@ opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size) {
 Verdict Accept(DecodeJob& job) {
   static constexpr std::uint8_t kMagic[4] = {0xFF, 0x4F, 0xFF, 0x51};
   if (job.size < 5 || std::memcmp(job.data, kMagic, 4) != 0) return Verdict::kNotMine;
-  opj_image_t* image = DecodeCodestream(job.data, job.size);
-  if (image == nullptr) return Verdict::kDamaged;
+  Verdict verdict = Verdict::kDamaged;
+  opj_image_t* image = DecodeCodestream(job.data, job.size, &verdict);
+  if (image == nullptr) return verdict;
   job.width = static_cast<std::int32_t>(image->x1 - image->x0);
   job.height = static_cast<std::int32_t>(image->y1 - image->y0);
   job.bits_per_pixel = 8 * static_cast<std::int32_t>(image->numcomps);
