@@ -67,7 +67,6 @@ LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::s
 }
 
 ImageHandle LoadImageFile(std::int32_t number, const char* path) {
-  FreeImage(number);
   const FileBytes file = ReadFileBytes(path);
   if (LoadImageBytes(number, file.data.get(), file.size) != LoadOutcome::kLoaded) return nullptr;
   return ImageBitmap(number);
