@@ -1,9 +1,11 @@
 // Processor time and peak memory of LoadSourceImage for each hostile file of
 // the loading tests' table, announcing 4000 x 3000 pictures, next to
-// legitimate 4000 x 3000 JPEG and PNG files of a random-dot stereogram. Each
-// file is loaded in a child process of its own, so that its time and peak
-// resident memory are the child's alone; the empty file's row is what a
-// child costs without loading anything.
+// legitimate 4000 x 3000 JPEG and PNG files of a random-dot stereogram, and
+// the same for LoadPictureFallback on its own (which LoadSourceImage calls
+// only for files the loader neither took nor refused for a limit). Each load
+// runs in a child process of its own, so that its time and peak resident
+// memory are the child's alone; the empty file's row is what a child costs
+// without loading anything.
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -59,13 +61,19 @@ struct Cost {
   std::string outcome = "?";
 };
 
-// Loads `path` in a child process; its processor time (user and system)
-// and peak resident memory.
-Cost Measure(const std::string& path) {
+enum class Route { kLoadSourceImage, kFallbackAlone };
+
+// Loads `path` by `route` in a child process; its processor time (user and
+// system) and peak resident memory.
+Cost Measure(const std::string& path, Route route) {
   const pid_t child = fork();
   if (child == 0) {
     mirelight::platform::RegisterBuiltinDecoders();
-    mirelight::LoadSourceImage(path.c_str());
+    if (route == Route::kLoadSourceImage) {
+      mirelight::LoadSourceImage(path.c_str());
+    } else {
+      mirelight::LoadPictureFallback(0, path.c_str());
+    }
     const bool loaded = mirelight::platform::ImageExists(0);
     const bool announced = loaded && mirelight::platform::ImageWidth(0) == kWidth &&
                            mirelight::platform::ImageHeight(0) == kHeight;
@@ -80,7 +88,7 @@ Cost Measure(const std::string& path) {
   cost.peak_kilobytes = usage.ru_maxrss;
   if (WIFEXITED(status)) {
     const int code = WEXITSTATUS(status);
-    cost.outcome = code == 0 ? "loaded 4000x3000" : code == 1 ? "refused" : "loaded, other size";
+    cost.outcome = code == 0 ? "4000x3000" : code == 1 ? "refused" : "other size";
   } else {
     cost.outcome = "crashed";
   }
@@ -120,12 +128,17 @@ int main() {
     add(file.name, file.bytes);
   }
 
-  std::printf("| File | Bytes | Outcome | Processor time (s) | Peak memory (MiB) |\n");
-  std::printf("|---|---:|---|---:|---:|\n");
+  std::printf(
+      "| File | Bytes | LoadSourceImage | Time (s) | Peak (MiB) | Fallback alone | Time (s) | "
+      "Peak (MiB) |\n");
+  std::printf("|---|---:|---|---:|---:|---|---:|---:|\n");
   for (const Row& row : rows) {
-    const Cost cost = Measure(row.path);
-    std::printf("| %s | %zu | %s | %.3f | %.1f |\n", row.name.c_str(), row.bytes,
-                cost.outcome.c_str(), cost.seconds, double(cost.peak_kilobytes) / 1024.0);
+    const Cost source = Measure(row.path, Route::kLoadSourceImage);
+    const Cost fallback = Measure(row.path, Route::kFallbackAlone);
+    std::printf("| %s | %zu | %s | %.3f | %.1f | %s | %.3f | %.1f |\n", row.name.c_str(), row.bytes,
+                source.outcome.c_str(), source.seconds, double(source.peak_kilobytes) / 1024.0,
+                fallback.outcome.c_str(), fallback.seconds,
+                double(fallback.peak_kilobytes) / 1024.0);
     std::fflush(stdout);
     unlink(row.path.c_str());
   }
