@@ -16,6 +16,9 @@ std::uint32_t Le16(const std::uint8_t* p) {
 std::uint32_t Le32(const std::uint8_t* p) {
   return Le16(p) | Le16(p + 2) << 16;
 }
+std::uint32_t Be32(const std::uint8_t* p) {
+  return Be16(p) << 16 | Be16(p + 2);
+}
 
 // Start-of-frame markers: C0 to CF but DHT (C4), JPG (C8) and DAC (CC).
 bool IsFrameMarker(std::uint8_t code) {
@@ -101,6 +104,34 @@ bool JpegWithinLimits(const std::uint8_t* data, std::size_t size) {
     i += length;
   }
   return !((progressive || scans > 1) && coefficient_bytes > kMaxJpegCoefficientBytes);
+}
+
+bool IconWithinLimits(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kDirectory = 6, kEntry = 16;
+  constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size < kDirectory) return true;
+  const std::size_t count = Le16(data + 4);
+  for (std::size_t e = 0; e < count && kDirectory + kEntry * (e + 1) <= size; ++e) {
+    const std::size_t offset = Le32(data + kDirectory + kEntry * e + 12);
+    if (offset >= size || size - offset < 24) continue;
+    const std::uint8_t* image = data + offset;
+    std::int64_t width = 0, height = 0;
+    if (std::equal(kPngSignature, kPngSignature + 8, image)) {
+      width = Be32(image + 16);
+      height = Be32(image + 20);
+    } else if (Le32(image) == 12) {  // OS/2 core header
+      width = Le16(image + 4);
+      height = Le16(image + 6) / 2;
+    } else {
+      // The height counts the colour rows and the mask rows.
+      width = static_cast<std::int32_t>(Le32(image + 4));
+      height = static_cast<std::int32_t>(Le32(image + 8)) / 2;
+    }
+    width = width < 0 ? -width : width;
+    height = height < 0 ? -height : height;
+    if (width != 0 && height != 0 && !ImageSizeAllowed(width, height)) return false;
+  }
+  return true;
 }
 
 std::size_t GifFirstImageLength(const std::uint8_t* data, std::size_t size) {

@@ -33,6 +33,11 @@ inline constexpr std::int64_t kMaxWmfRecords = 100000;
 // a marker the decoder stops at, or at the end of the bytes.
 bool JpegWithinLimits(const std::uint8_t* data, std::size_t size);
 
+// False when an image of an icon file (type 1) that lies within the bytes
+// announces, in its own bitmap or PNG header, a size the image store cannot
+// hold, whichever image a reader would pick.
+bool IconWithinLimits(const std::uint8_t* data, std::size_t size);
+
 // The length of a GIF file's bytes up to the end of its first image's data:
 // what a reader of the first frame needs, however many frames follow. The
 // whole size when the file ends before that.

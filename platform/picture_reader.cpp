@@ -66,7 +66,10 @@ const char* RasterLoaderFor(const std::uint8_t* data, std::size_t size) {
     }
     return ImageSizeAllowed(width, height) ? "bmp" : nullptr;
   }
-  if (StartsWith(data, size, "\0\0\1\0", 4)) return "ico";
+  if (StartsWith(data, size, "\0\0\1\0", 4)) {
+    // The loader allocates the image it picks at the size its header gives.
+    return IconWithinLimits(data, size) ? "ico" : nullptr;
+  }
   if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) {
     // The loader has no limit of its own on scans or coefficient memory.
     return JpegWithinLimits(data, size) ? "jpeg" : nullptr;

@@ -78,6 +78,35 @@ TEST(JpegLimits, ScansAreCountedAsTheDecoderFindsThem) {
   }
 }
 
+TEST(IconLimits, EveryImageWithinTheFileIsChecked) {
+  using platform::IconWithinLimits;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool within;
+  };
+  Bytes second = testing::IconAnnouncing(16, 16);
+  // A second directory entry, pointing at a header of 40000 x 40000 after the first image.
+  second[4] = 2;
+  const Bytes big = testing::IconAnnouncing(40000, 40000);
+  second.insert(second.begin() + 22, {0, 0, 0, 0, 1, 0, 32, 0, 40, 0, 0, 0, 78, 0, 0, 0});
+  second[6 + 12] = 38;  // the first image moves past the second entry
+  second.insert(second.end(), big.begin() + 22, big.end());
+  Bytes outside = testing::IconAnnouncing(40000, 40000);
+  outside[6 + 12] = 0xF0;  // the image starts past the end of the file
+  const Case cases[] = {
+      {"256 x 256", testing::IconAnnouncing(256, 256), true},
+      {"32767 x 16383", testing::IconAnnouncing(32767, 16383), true},
+      {"40000 x 40000", testing::IconAnnouncing(40000, 40000), false},
+      {"32767 x 32767", testing::IconAnnouncing(32767, 32767), false},
+      {"a second image of 40000 x 40000", second, false},
+      {"an image outside the file", outside, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IconWithinLimits(c.bytes.data(), c.bytes.size()), c.within) << c.name;
+  }
+}
+
 TEST(GifFirstImage, EndsAfterTheFirstImageData) {
   using platform::GifFirstImageLength;
   const Bytes one = testing::ManyFrameGif(5, 3, 1);

@@ -115,6 +115,22 @@ inline Bytes ManyFrameGif(int width, int height, int frames) {
   return bytes;
 }
 
+// An icon file of one image, a bitmap whose header announces width x height
+// (its height field counts the mask rows too) and holds no pixels.
+inline Bytes IconAnnouncing(std::int32_t width, std::int32_t height) {
+  Bytes bytes = {0, 0, 1, 0, 1, 0};
+  bytes.insert(bytes.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+  PutLe32(bytes, 40);  // bytes of the image
+  PutLe32(bytes, 22);  // where it starts
+  PutLe32(bytes, 40);
+  PutLe32(bytes, static_cast<std::uint32_t>(width));
+  PutLe32(bytes, static_cast<std::uint32_t>(height) * 2);
+  PutLe16(bytes, 1);
+  PutLe16(bytes, 32);
+  for (int i = 0; i < 6; ++i) PutLe32(bytes, 0);
+  return bytes;
+}
+
 // One metafile record: its length in words, its function, its parameters.
 struct WmfRecord {
   std::uint32_t words;
