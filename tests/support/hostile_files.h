@@ -217,6 +217,7 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
                    true, width, height});
   // 30000 x 16000 fits the image store, but its coefficients need 2.9 GB.
   files.push_back({"progressive jpeg of 30000 x 16000", JpegAnnouncing(30000, 16000), false});
+  files.push_back({"ico of 40000 x 40000", IconAnnouncing(40000, 40000), false});
   files.push_back({"gif of 10000 frames", ManyFrameGif(width, height, 10000), true, width, height});
   const std::uint16_t right = WmfUnits(width), bottom = WmfUnits(height);
   files.push_back({"wmf of one rectangle", Wmf(width, height, {WmfRectangle(right, bottom)}), true,
