@@ -19,9 +19,8 @@
 #include "tests/support/stereogram.h"
 
 #ifdef MIRELIGHT_BENCH_PLATFORM
-#include <jpeglib.h>
-
 #include "platform/image_store.h"
+#include "tests/support/jpeg_encoder.h"
 #endif
 
 namespace mirelight {
@@ -306,42 +305,10 @@ void BM_PassPeakMemory(benchmark::State& state) {
 
 // The same picture through libjpeg: encoded once at quality 90, decoded
 // from memory in every iteration.
-std::vector<unsigned char> EncodeJpeg(const std::vector<Pixel>& pixels, int width, int height) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr error;
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const Pixel* in = pixels.data() + static_cast<std::size_t>(cinfo.next_scanline) * width;
-    for (int x = 0; x < width; ++x) {
-      row[3 * x] = static_cast<unsigned char>(in[x] >> 16);
-      row[3 * x + 1] = static_cast<unsigned char>(in[x] >> 8);
-      row[3 * x + 2] = static_cast<unsigned char>(in[x]);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<unsigned char> file(out, out + size);
-  std::free(out);
-  return file;
-}
-
 void BM_JpegDecode(benchmark::State& state) {
   std::vector<Pixel> pixels = Stereogram(kPassWidth, kPassHeight);
-  const std::vector<unsigned char> file = EncodeJpeg(pixels, kPassWidth, kPassHeight);
+  const std::vector<std::uint8_t> file =
+      testing::EncodeJpeg(pixels, kPassWidth, kPassHeight, 90, false);
   std::vector<unsigned char> image(static_cast<std::size_t>(kPassWidth) * kPassHeight * 3);
   for (auto _ : state) {
     jpeg_decompress_struct cinfo;

@@ -1,6 +1,8 @@
-// The arithmetic and the resolution seam of LoadPictureFallback (loading.h).
+// The arithmetic, the resolution seam and the in-memory form of
+// LoadPictureFallback (loading.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/image_store.h"
@@ -16,5 +18,13 @@ std::int32_t PixelsFromHimetric(std::int32_t himetric, std::int32_t dpi);
 // itself passes the display's).
 platform::ImageHandle LoadPictureFallbackAt(std::int32_t number, const char* path,
                                             std::int32_t x_dpi, std::int32_t y_dpi);
+
+// LoadPictureFallbackAt over a whole file already in memory. The picture
+// reader applies the file loader's limits to every format it shares with it.
+platform::ImageHandle LoadPictureBytesAt(std::int32_t number, const std::uint8_t* data,
+                                         std::size_t size, std::int32_t x_dpi, std::int32_t y_dpi);
+
+// The display's logical resolution per axis, 96 for an axis it does not give.
+void DisplayResolution(std::int32_t* x_dpi, std::int32_t* y_dpi);
 
 }  // namespace mirelight

@@ -1,10 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/decoders/decoder.h"
 #include "platform/image_readers.h"
 #include "platform/image_store.h"
@@ -14,98 +7,69 @@ namespace mirelight::platform {
 
 namespace {
 
-// Our readers take the whole file; no bitmap or icon the store can hold is
-// this large.
-constexpr std::int64_t kMaxReaderFileBytes = std::int64_t{1} << 31;
-
-struct FileData {
-  std::unique_ptr<std::uint8_t[], FreeDeleter> bytes;
-  std::size_t size = 0;
-};
-
-// The whole file; false when it is empty, too large or cannot be read.
-bool ReadWholeFile(int fd, FileData& data) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxReaderFileBytes) {
-    return false;
-  }
-  const auto size = static_cast<std::size_t>(info.st_size);
-  data.bytes.reset(static_cast<std::uint8_t*>(std::malloc(size)));
-  if (data.bytes == nullptr) return false;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pread(fd, data.bytes.get() + done, size - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  data.size = done;  // a file that shrank while being read is what was read
-  return done > 0;
+LoadOutcome Store(std::int32_t number, std::unique_ptr<Bitmap> image) {
+  return StoreImage(number, std::move(image)) != nullptr ? LoadOutcome::kLoaded
+                                                         : LoadOutcome::kNotLoaded;
 }
 
-// Offers the file to the decoders in list order; the first that accepts
-// makes the image.
-std::unique_ptr<Bitmap> DecodeWithList(const char* path) {
+// Offers the file to the decoders in list order; the first that takes it
+// makes the image, and one that refuses it for a limit ends the search.
+LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::size_t size) {
   DecodeJob job;
-  job.path = path;
-  job.file = std::fopen(path, "rb");
-  if (job.file == nullptr) return nullptr;
+  job.data = data;
+  job.size = size;
 
   int count = 0;
   const ImageDecoder* const* decoders = RegisteredDecoders(&count);
   const ImageDecoder* chosen = nullptr;
   for (int i = 0; i < count && chosen == nullptr; ++i) {
-    std::rewind(job.file);
     job.width = job.height = job.bits_per_pixel = 0;
     job.state = nullptr;
-    if (decoders[i]->accept(job)) chosen = decoders[i];
+    const Verdict verdict = decoders[i]->accept(job);
+    if (verdict == Verdict::kOverLimit) return LoadOutcome::kOverLimit;
+    if (verdict == Verdict::kTaken) chosen = decoders[i];
   }
+  if (chosen == nullptr) return LoadOutcome::kNotLoaded;
 
+  // Sizes come from the file: refuse what the store cannot hold before
+  // anything is allocated for it.
   std::unique_ptr<Bitmap> bitmap;
-  if (chosen != nullptr) {
-    // Sizes come from the file: refuse what the store cannot hold before
-    // anything is allocated for it.
-    if ((job.bits_per_pixel == 24 || job.bits_per_pixel == 32) &&
-        ImageSizeAllowed(job.width, job.height)) {
-      bitmap = NewBitmap(job.width, job.height, job.bits_per_pixel);
-    }
-    if (bitmap != nullptr) {
-      // The decode step's own outcome is not examined: a picture whose data
-      // fail midway keeps what was decoded.
-      chosen->decode(job, bitmap->bits.get(), bitmap->stride, bitmap->bottom_up);
-    }
-    chosen->release(job);
+  if ((job.bits_per_pixel == 24 || job.bits_per_pixel == 32) &&
+      ImageSizeAllowed(job.width, job.height)) {
+    bitmap = NewBitmap(job.width, job.height, job.bits_per_pixel);
   }
-  std::fclose(job.file);
-  return bitmap;
+  if (bitmap != nullptr) {
+    // The decode step's own outcome is not examined: a picture whose data
+    // fail midway keeps what was decoded.
+    chosen->decode(job, bitmap->bits.get(), bitmap->stride, bitmap->bottom_up);
+  }
+  chosen->release(job);
+  return Store(number, std::move(bitmap));
 }
 
 }  // namespace
 
-ImageHandle LoadImageFile(std::int32_t number, const char* path) {
+LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::size_t size) {
   FreeImage(number);
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return nullptr;
-  std::uint8_t start[6] = {};
-  const ssize_t got = pread(fd, start, sizeof start, 0);
-
-  std::unique_ptr<Bitmap> image;
-  FileData data;
-  if (got >= 2 && start[0] == 'B' && start[1] == 'M') {
-    // A "BM" file is a bitmap or nothing: never offered to the others.
-    if (ReadWholeFile(fd, data)) image = ReadBitmapFile(data.bytes.get(), data.size);
-    close(fd);
-    return image != nullptr ? StoreImage(number, std::move(image)) : nullptr;
+  if (data == nullptr || size == 0) return LoadOutcome::kNotLoaded;
+  // A "BM" file is a bitmap or nothing: never offered to the others.
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+    return Store(number, ReadBitmapFile(data, size));
+  // Only a file that starts like an icon directory is offered to the icon
+  // reader. An icon's colour bitmap, built by the icon reader, is 32 bits deep.
+  const bool icon_like = size >= 6 && data[0] == 0 && data[1] == 0 && data[2] == 1 &&
+                         data[3] == 0 && (data[4] != 0 || data[5] != 0);
+  if (icon_like) {
+    if (std::unique_ptr<Bitmap> icon = ReadIconFile(data, size))
+      return Store(number, std::move(icon));
   }
-  // Only a file that starts like an icon directory is read whole for the
-  // icon attempt.
-  const bool icon_like = got == 6 && start[0] == 0 && start[1] == 0 && start[2] == 1 &&
-                         start[3] == 0 && (start[4] != 0 || start[5] != 0);
-  if (icon_like && ReadWholeFile(fd, data)) image = ReadIconFile(data.bytes.get(), data.size);
-  close(fd);
-  // An icon's colour bitmap, built by the icon reader, is 32 bits deep.
-  if (image == nullptr) image = DecodeWithList(path);
-  return image != nullptr ? StoreImage(number, std::move(image)) : nullptr;
+  return DecodeWithList(number, data, size);
+}
+
+ImageHandle LoadImageFile(std::int32_t number, const char* path) {
+  const FileBytes file = ReadFileBytes(path);
+  if (LoadImageBytes(number, file.data.get(), file.size) != LoadOutcome::kLoaded) return nullptr;
+  return ImageBitmap(number);
 }
 
 }  // namespace mirelight::platform

@@ -98,8 +98,20 @@ ImageHandle CreateImage(std::int32_t number, std::int32_t width, std::int32_t he
 ImageHandle StoreImage(std::int32_t number, std::unique_ptr<Bitmap> bitmap,
                        std::int32_t recorded_depth = 0);
 
-// The file loader: frees what `number` held, then reads `path` ("BM" files as
-// bitmaps only; otherwise as an icon, otherwise through the decoder list).
+// What the file loader made of a file.
+enum class LoadOutcome {
+  kLoaded,     // the number holds the image
+  kNotLoaded,  // no reader took the file, or its image could not be made
+  kOverLimit,  // a reader refused the file for a limit: no other may decode it
+};
+
+// The file loader over a whole file in memory: frees what `number` held, then
+// reads the bytes ("BM" files as bitmaps only; otherwise as an icon,
+// otherwise through the decoder list, whose first decoder that takes the
+// file makes the image). Every reader works on these bytes.
+LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::size_t size);
+
+// LoadImageBytes over `path` read once (ReadFileBytes, regular_file.h).
 // Returns the new image's handle, or null with the number left empty.
 // Linux has no share modes: the file is opened for reading only, and a file
 // that another process holds open is read like any other.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_checks.h"
 #include "platform/picture.h"
 
 namespace mirelight::platform {
@@ -65,8 +66,14 @@ const char* RasterLoaderFor(const std::uint8_t* data, std::size_t size) {
     }
     return ImageSizeAllowed(width, height) ? "bmp" : nullptr;
   }
-  if (StartsWith(data, size, "\0\0\1\0", 4)) return "ico";
-  if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return "jpeg";
+  if (StartsWith(data, size, "\0\0\1\0", 4)) {
+    // The loader allocates the image it picks at the size its header gives.
+    return IconWithinLimits(data, size) ? "ico" : nullptr;
+  }
+  if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) {
+    // The loader has no limit of its own on scans or coefficient memory.
+    return JpegWithinLimits(data, size) ? "jpeg" : nullptr;
+  }
   return nullptr;
 }
 
@@ -96,7 +103,16 @@ GdkPixbuf* LoadPixbuf(const char* type, const std::uint8_t* data, std::size_t si
   if (loader == nullptr) return nullptr;
   Prepared prepared{false, width, height};
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &prepared);
-  const bool written = gdk_pixbuf_loader_write(loader, data, size, nullptr);
+  bool written = false;
+  if (std::strcmp(type, "gif") == 0) {
+    // Only the first frame is shown: the loader gets no more frames to decode
+    // than that, however many the file holds, and then the trailer.
+    static const guchar kTrailer = 0x3B;
+    written = gdk_pixbuf_loader_write(loader, data, GifFirstImageLength(data, size), nullptr) &&
+              gdk_pixbuf_loader_write(loader, &kTrailer, 1, nullptr);
+  } else {
+    written = gdk_pixbuf_loader_write(loader, data, size, nullptr);
+  }
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
   GdkPixbuf* pixbuf = nullptr;
   if (written && closed && !prepared.too_large) {
@@ -133,11 +149,13 @@ bool ReadWmfHeader(const std::uint8_t* data, std::size_t size, Picture* picture)
   if (checksum != Le16(data + 20)) return false;
   // The metafile header that follows: type 1 or 2, 9 words long, and a
   // total size and largest record within the file. The renderer allocates
-  // the largest record as announced, so it is checked here.
+  // the largest record as announced, so it is checked here, and it trusts
+  // the records' lengths and point counts, which are walked before it runs.
   const std::uint8_t* meta = data + 22;
   const std::uint64_t available_words = (size - 22) / 2;
   if ((Le16(meta) != 1 && Le16(meta) != 2) || Le16(meta + 2) != 9 ||
-      Le32(meta + 6) > available_words || Le32(meta + 12) > available_words) {
+      Le32(meta + 6) > available_words || Le32(meta + 12) > available_words ||
+      !WmfRecordsWithinLimits(meta, size - 22)) {
     return false;
   }
   const std::int64_t left = LeSigned16(data + 6), top = LeSigned16(data + 8);

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace mirelight::platform {
 
 int OpenRegularFile(const char* path) {
@@ -18,6 +21,28 @@ int OpenRegularFile(const char* path) {
     return -1;
   }
   return fd;
+}
+
+FileBytes ReadFileBytes(const char* path) {
+  FileBytes file;
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return file;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= kMaxFileBytes) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    file.data.reset(static_cast<std::uint8_t*>(std::malloc(size)));
+    std::size_t done = 0;
+    while (file.data != nullptr && done < size) {
+      const ssize_t n = read(fd, file.data.get() + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    file.size = done;
+    if (done == 0) file.data.reset();
+  }
+  close(fd);
+  return file;
 }
 
 }  // namespace mirelight::platform

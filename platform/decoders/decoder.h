@@ -5,15 +5,16 @@
 // and only read afterwards. A DecodeJob belongs to one load on one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace mirelight::platform {
 
 // What one load knows about the file and the image to come.
 struct DecodeJob {
-  std::FILE* file = nullptr;  // opened "rb", rewound before each acceptance test
-  const char* path = nullptr;
+  // The whole file; it outlives the job.
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
   // Announced by the accepting decoder.
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -21,11 +22,17 @@ struct DecodeJob {
   void* state = nullptr;            // owned by the accepting decoder until its release step
 };
 
+// What an acceptance test made of a file.
+enum class Verdict {
+  kNotMine,    // not this decoder's format: the next decoder is asked
+  kDamaged,    // this decoder's format, but it cannot be read: the next is asked
+  kOverLimit,  // refused for a limit: no other reader may decode the file
+  kTaken,      // width, height and bits_per_pixel are set, `state` holds what decode needs
+};
+
 struct ImageDecoder {
   const char* name;
-  // True when the decoder takes the file; then width, height and
-  // bits_per_pixel are set and `state` holds what decode needs.
-  bool (*accept)(DecodeJob& job);
+  Verdict (*accept)(DecodeJob& job);
   // Fills `pixels` (rows `stride` bytes apart, bits_per_pixel as announced,
   // blue-green-red(-alpha) byte order). With first_row_last the picture's
   // first row goes to the last row in memory. A failure midway leaves what was

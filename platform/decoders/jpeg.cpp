@@ -1,24 +1,25 @@
 // JPEG through libjpeg(-turbo), fed from the whole file in memory. The
-// acceptance test reads the header and starts the decompression; the decode
-// step reads one scan line at a time.
+// acceptance test counts the scans from the markers, then reads the header
+// and starts the decompression; the decode step reads one scan line at a
+// time.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
+// After jpeglib.h: the error codes of the library's messages.
+#include <jerror.h>
 
 #include "platform/decoders/decoder.h"
 #include "platform/decoders/support.h"
+#include "platform/file_checks.h"
 
 namespace mirelight::platform {
 namespace {
 
 // Working memory the library may use (a progressive image keeps all its
 // coefficients); past it the decode fails instead of growing.
-constexpr long kMaxLibraryMemory = 512L << 20;
-// A progressive file needs a handful of scans; thousands of tiny ones only
-// make a small file take minutes.
-constexpr int kMaxScans = 500;
+constexpr long kMaxLibraryMemory = kMaxJpegCoefficientBytes;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -31,8 +32,8 @@ struct JpegState {
   jpeg_decompress_struct cinfo;
   ErrorManager error;
   jpeg_progress_mgr progress;
-  FileBytes bytes;
   bool created;
+  bool over_limit;
   bool cmyk;
   bool adobe_inverted;
   std::uint8_t* cmyk_row;  // one scan line of CMYK samples
@@ -46,13 +47,20 @@ struct JpegState {
 void EmitMessage(j_common_ptr, int) {}
 void OutputMessage(j_common_ptr) {}
 
-void LimitScans(j_common_ptr cinfo) {
-  auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (decompress->input_scan_number > kMaxScans) ErrorExit(cinfo);
-}
-
 [[noreturn]] void Fail(JpegState* s) {
   ErrorExit(reinterpret_cast<j_common_ptr>(&s->cinfo));
+}
+
+[[noreturn]] void FailOverLimit(JpegState* s) {
+  s->over_limit = true;
+  Fail(s);
+}
+
+// The marker walk before the decode counts the scans already; this keeps the
+// limit should the library ever find more.
+void LimitScans(j_common_ptr cinfo) {
+  auto* s = reinterpret_cast<JpegState*>(cinfo);  // cinfo is the state's first member
+  if (s->cinfo.input_scan_number > kMaxJpegScans) FailOverLimit(s);
 }
 
 // The one place the library's error exit lands. Runs `step` and answers
@@ -63,17 +71,16 @@ bool RunGuarded(JpegState* s, void (*step)(JpegState*, void*), void* argument) {
   return true;
 }
 
-void StartStep(JpegState* s, void*) {
+void StartStep(JpegState* s, void* job) {
+  const auto* file = static_cast<const DecodeJob*>(job);
   jpeg_create_decompress(&s->cinfo);
   s->created = true;
   s->cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
   s->progress.progress_monitor = LimitScans;
   s->cinfo.progress = &s->progress;
-  jpeg_mem_src(&s->cinfo, s->bytes.data, static_cast<unsigned long>(s->bytes.size));
+  jpeg_mem_src(&s->cinfo, file->data, static_cast<unsigned long>(file->size));
   if (jpeg_read_header(&s->cinfo, TRUE) != JPEG_HEADER_OK) Fail(s);
-  if (!ImageSizeAllowed(s->cinfo.image_width, s->cinfo.image_height)) {
-    Fail(s);
-  }
+  if (!ImageSizeAllowed(s->cinfo.image_width, s->cinfo.image_height)) FailOverLimit(s);
   if (s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK) {
     s->cinfo.out_color_space = JCS_CMYK;
     s->cmyk = true;
@@ -83,9 +90,7 @@ void StartStep(JpegState* s, void*) {
     s->cinfo.out_color_space = JCS_EXT_BGR;
   }
   jpeg_start_decompress(&s->cinfo);
-  if (!ImageSizeAllowed(s->cinfo.output_width, s->cinfo.output_height)) {
-    Fail(s);
-  }
+  if (!ImageSizeAllowed(s->cinfo.output_width, s->cinfo.output_height)) FailOverLimit(s);
 }
 
 void ReadLineStep(JpegState* s, void* row) {
@@ -100,19 +105,30 @@ void FinishStep(JpegState* s, void*) {
 void Destroy(JpegState* s) {
   if (s->created) jpeg_destroy_decompress(&s->cinfo);
   std::free(s->cmyk_row);
-  FreeFileBytes(&s->bytes);
   std::free(s);
 }
 
-bool Accept(DecodeJob& job) {
+// Errors of the library's memory manager: the decode would need more than
+// kMaxLibraryMemory.
+bool MemoryLimitError(const JpegState& s) {
+  return s.error.pub.msg_code == JERR_OUT_OF_MEMORY ||
+         s.error.pub.msg_code == JERR_NO_BACKING_STORE;
+}
+
+Verdict Accept(DecodeJob& job) {
+  if (job.size < 3 || job.data[0] != 0xFF || job.data[1] != 0xD8) return Verdict::kNotMine;
+  if (!JpegWithinLimits(job.data, job.size)) return Verdict::kOverLimit;
   auto* s = static_cast<JpegState*>(std::calloc(1, sizeof(JpegState)));
-  if (s == nullptr) return false;
+  if (s == nullptr) return Verdict::kDamaged;
   s->cinfo.err = jpeg_std_error(&s->error.pub);
   s->error.pub.error_exit = ErrorExit;
   s->error.pub.emit_message = EmitMessage;
   s->error.pub.output_message = OutputMessage;
-  bool ok = ReadFileBytes(job.file, &s->bytes) && s->bytes.size >= 3 && s->bytes.data[0] == 0xFF &&
-            s->bytes.data[1] == 0xD8 && RunGuarded(s, StartStep, nullptr);
+  bool ok = RunGuarded(s, StartStep, &job);
+  if (!ok && (s->over_limit || MemoryLimitError(*s))) {
+    Destroy(s);
+    return Verdict::kOverLimit;
+  }
   if (ok && s->cmyk) {
     if (s->cinfo.output_components != 4) {
       ok = false;
@@ -125,13 +141,13 @@ bool Accept(DecodeJob& job) {
   }
   if (!ok) {
     Destroy(s);
-    return false;
+    return Verdict::kDamaged;
   }
   job.width = static_cast<std::int32_t>(s->cinfo.output_width);
   job.height = static_cast<std::int32_t>(s->cinfo.output_height);
   job.bits_per_pixel = 24;
   job.state = s;
-  return true;
+  return Verdict::kTaken;
 }
 
 // CMYK samples to blue, green, red. Adobe writes them inverted (255 = no ink).

@@ -10,24 +10,14 @@
 namespace mirelight::platform {
 namespace {
 
-struct MemoryReader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t offset;
-};
-
 OPJ_SIZE_T ReadBytes(void* buffer, OPJ_SIZE_T count, void* user) {
-  auto* reader = static_cast<MemoryReader*>(user);
-  const std::size_t left = reader->size - reader->offset;
-  if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
-  const std::size_t n = count < left ? count : left;
-  std::memcpy(buffer, reader->data + reader->offset, n);
-  reader->offset += n;
-  return n;
+  auto* reader = static_cast<ByteReader*>(user);
+  if (reader->offset == reader->size) return static_cast<OPJ_SIZE_T>(-1);
+  return reader->Read(buffer, count);
 }
 
 OPJ_OFF_T SkipBytes(OPJ_OFF_T count, void* user) {
-  auto* reader = static_cast<MemoryReader*>(user);
+  auto* reader = static_cast<ByteReader*>(user);
   const auto left = static_cast<OPJ_OFF_T>(reader->size - reader->offset);
   const auto back = -static_cast<OPJ_OFF_T>(reader->offset);
   const OPJ_OFF_T n = count > left ? left : (count < back ? back : count);
@@ -36,7 +26,7 @@ OPJ_OFF_T SkipBytes(OPJ_OFF_T count, void* user) {
 }
 
 OPJ_BOOL SeekTo(OPJ_OFF_T position, void* user) {
-  auto* reader = static_cast<MemoryReader*>(user);
+  auto* reader = static_cast<ByteReader*>(user);
   if (position < 0 || static_cast<std::uint64_t>(position) > reader->size) return OPJ_FALSE;
   reader->offset = static_cast<std::size_t>(position);
   return OPJ_TRUE;
@@ -50,26 +40,26 @@ void DiscardMessage(const char*, void*) {}
 // announce a size that would need gigabytes.
 constexpr std::int64_t kMaxSampleBytes = std::int64_t{1} << 31;
 
-// True when the header describes an image this decoder can convert: a size
-// the store holds whose samples fit kMaxSampleBytes, 3 or 4 full-resolution
-// components of 1 to 31 bits.
-bool HeaderUsable(const opj_image_t& image) {
-  if (image.numcomps != 3 && image.numcomps != 4) return false;
-  if (image.x1 <= image.x0 || image.y1 <= image.y0) return false;
+// What the header describes: kTaken for an image this decoder can convert
+// (3 or 4 full-resolution components of 1 to 31 bits), kOverLimit for a size
+// the store cannot hold or whose samples exceed kMaxSampleBytes.
+Verdict HeaderVerdict(const opj_image_t& image) {
+  if (image.numcomps != 3 && image.numcomps != 4) return Verdict::kDamaged;
+  if (image.x1 <= image.x0 || image.y1 <= image.y0) return Verdict::kDamaged;
   const std::int64_t width = std::int64_t{image.x1} - image.x0;
   const std::int64_t height = std::int64_t{image.y1} - image.y0;
   if (!ImageSizeAllowed(width, height) ||
       width * height * image.numcomps * std::int64_t{sizeof(OPJ_INT32)} > kMaxSampleBytes) {
-    return false;
+    return Verdict::kOverLimit;
   }
   for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
     const opj_image_comp_t& comp = image.comps[c];
     // Subsampled components would need resampling and usually carry YCbCr;
     // such codestreams are refused rather than shown with wrong colours.
-    if (comp.dx != 1 || comp.dy != 1) return false;
-    if (comp.prec < 1 || comp.prec > 31) return false;
+    if (comp.dx != 1 || comp.dy != 1) return Verdict::kDamaged;
+    if (comp.prec < 1 || comp.prec > 31) return Verdict::kDamaged;
   }
-  return true;
+  return Verdict::kTaken;
 }
 
 // After decoding, every component must cover the whole image with data.
@@ -83,7 +73,9 @@ bool ComponentsComplete(const opj_image_t& image) {
   return true;
 }
 
-opj_image_t* DecodeCodestream(const FileBytes& bytes) {
+// The decoded image, or null with `verdict` saying why.
+opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size, Verdict* verdict) {
+  *verdict = Verdict::kDamaged;
   opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
   if (codec == nullptr) return nullptr;
   opj_set_info_handler(codec, DiscardMessage, nullptr);
@@ -92,7 +84,7 @@ opj_image_t* DecodeCodestream(const FileBytes& bytes) {
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   opj_image_t* image = nullptr;
-  MemoryReader reader{bytes.data, bytes.size, 0};
+  ByteReader reader{data, size, 0};
   opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
   bool ok = stream != nullptr && opj_setup_decoder(codec, &parameters);
   if (ok) {
@@ -100,9 +92,12 @@ opj_image_t* DecodeCodestream(const FileBytes& bytes) {
     opj_stream_set_skip_function(stream, SkipBytes);
     opj_stream_set_seek_function(stream, SeekTo);
     opj_stream_set_user_data(stream, &reader, nullptr);
-    opj_stream_set_user_data_length(stream, bytes.size);
-    ok = opj_read_header(stream, codec, &image) && image != nullptr && HeaderUsable(*image) &&
-         opj_decode(codec, stream, image) && ComponentsComplete(*image);
+    opj_stream_set_user_data_length(stream, size);
+    ok = opj_read_header(stream, codec, &image) && image != nullptr;
+    if (ok) *verdict = HeaderVerdict(*image);
+    ok = ok && *verdict == Verdict::kTaken && opj_decode(codec, stream, image) &&
+         ComponentsComplete(*image);
+    if (!ok && *verdict == Verdict::kTaken) *verdict = Verdict::kDamaged;
     if (ok) opj_end_decompress(codec, stream);
   }
   if (!ok && image != nullptr) {
@@ -114,19 +109,17 @@ opj_image_t* DecodeCodestream(const FileBytes& bytes) {
   return image;
 }
 
-bool Accept(DecodeJob& job) {
-  FileBytes bytes;
-  if (!ReadFileBytes(job.file, &bytes)) return false;
+Verdict Accept(DecodeJob& job) {
   static constexpr std::uint8_t kMagic[4] = {0xFF, 0x4F, 0xFF, 0x51};
-  opj_image_t* image = nullptr;
-  if (bytes.size >= 5 && std::memcmp(bytes.data, kMagic, 4) == 0) image = DecodeCodestream(bytes);
-  FreeFileBytes(&bytes);
-  if (image == nullptr) return false;
+  if (job.size < 5 || std::memcmp(job.data, kMagic, 4) != 0) return Verdict::kNotMine;
+  Verdict verdict = Verdict::kDamaged;
+  opj_image_t* image = DecodeCodestream(job.data, job.size, &verdict);
+  if (image == nullptr) return verdict;
   job.width = static_cast<std::int32_t>(image->x1 - image->x0);
   job.height = static_cast<std::int32_t>(image->y1 - image->y0);
   job.bits_per_pixel = 8 * static_cast<std::int32_t>(image->numcomps);
   job.state = image;
-  return true;
+  return Verdict::kTaken;
 }
 
 // Brings a sample of `comp` to 0..255.

@@ -1,4 +1,4 @@
-// PNG through libpng over the open file. The acceptance test reads the
+// PNG through libpng, reading the file's bytes through a callback. The acceptance test reads the
 // header chunks and sets up the transformations; the decode step reads every
 // row of every interlace pass.
 #include <png.h>
@@ -20,8 +20,10 @@ constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 struct PngState {
   png_structp png;
   png_infop info;
+  ByteReader bytes;
   int passes;
   int channels;
+  bool over_limit;
 };
 
 // Jumps back to RunGuarded without a word (libpng's own handler would print).
@@ -29,6 +31,11 @@ struct PngState {
   png_longjmp(png, 1);
 }
 void SilentWarning(png_structp, png_const_charp) {}
+
+void ReadBytes(png_structp png, png_bytep out, std::size_t count) {
+  auto* s = static_cast<PngState*>(png_get_io_ptr(png));
+  if (s->bytes.Read(out, count) != count) png_error(png, "unexpected end of file");
+}
 
 // The one place libpng's error jumps land. Runs `step` and answers whether
 // it finished. Holds nothing that needs destroying.
@@ -38,8 +45,8 @@ bool RunGuarded(PngState* s, void (*step)(PngState*, void*), void* argument) {
   return true;
 }
 
-void HeaderStep(PngState* s, void* file) {
-  png_init_io(s->png, static_cast<std::FILE*>(file));
+void HeaderStep(PngState* s, void*) {
+  png_set_read_fn(s->png, s, ReadBytes);
   png_set_sig_bytes(s->png, 8);
   png_set_user_limits(s->png, kMaxImageSide, kMaxImageSide);
   png_set_chunk_cache_max(s->png, kMaxCachedChunks);
@@ -48,7 +55,10 @@ void HeaderStep(PngState* s, void* file) {
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0, interlace = 0;
   png_get_IHDR(s->png, s->info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-  if (!ImageSizeAllowed(width, height)) png_error(s->png, "image too large");
+  if (!ImageSizeAllowed(width, height)) {
+    s->over_limit = true;
+    png_error(s->png, "image too large");
+  }
   if (colour == PNG_COLOR_TYPE_PALETTE) {
     png_set_palette_to_rgb(s->png);
     // The palette's transparency is dropped: a palette image is 24-bit.
@@ -79,24 +89,23 @@ void Destroy(PngState* s) {
   std::free(s);
 }
 
-bool Accept(DecodeJob& job) {
-  png_byte signature[8];
-  if (std::fread(signature, 1, 8, job.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    return false;
-  }
+Verdict Accept(DecodeJob& job) {
+  if (job.size < 8 || png_sig_cmp(job.data, 0, 8) != 0) return Verdict::kNotMine;
   auto* s = static_cast<PngState*>(std::calloc(1, sizeof(PngState)));
-  if (s == nullptr) return false;
+  if (s == nullptr) return Verdict::kDamaged;
+  s->bytes = {job.data, job.size, 8};
   s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (s->png != nullptr) s->info = png_create_info_struct(s->png);
-  if (s->info == nullptr || !RunGuarded(s, HeaderStep, job.file)) {
+  if (s->info == nullptr || !RunGuarded(s, HeaderStep, nullptr)) {
+    const bool over_limit = s->over_limit;
     Destroy(s);
-    return false;
+    return over_limit ? Verdict::kOverLimit : Verdict::kDamaged;
   }
   job.width = static_cast<std::int32_t>(png_get_image_width(s->png, s->info));
   job.height = static_cast<std::int32_t>(png_get_image_height(s->png, s->info));
   job.bits_per_pixel = 8 * s->channels;
   job.state = s;
-  return true;
+  return Verdict::kTaken;
 }
 
 void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {

@@ -2,26 +2,22 @@
 // through ImageSizeAllowed (image_store.h) before anything is allocated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/image_store.h"
 
 namespace mirelight::platform {
 
-// Largest file that a decoder reads whole into memory.
-inline constexpr std::int64_t kMaxFileBytes = std::int64_t{256} << 20;
+// A reading position in a file's bytes, for the libraries that pull their
+// input through callbacks.
+struct ByteReader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t offset;
 
-// A file's bytes, read whole into memory. Owns `data` (free with
-// FreeFileBytes).
-struct FileBytes {
-  std::uint8_t* data = nullptr;
-  std::size_t size = 0;
+  // Copies up to `count` bytes to `out` and moves past them; returns how many.
+  std::size_t Read(void* out, std::size_t count);
 };
-
-// Reads `file` from its start to its end. False (nothing held) when the file
-// cannot be read, is empty or is larger than kMaxFileBytes.
-bool ReadFileBytes(std::FILE* file, FileBytes* out);
-void FreeFileBytes(FileBytes* bytes);
 
 }  // namespace mirelight::platform

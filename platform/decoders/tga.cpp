@@ -20,26 +20,29 @@ std::uint32_t U16(const std::uint8_t* p) {
   return p[0] | std::uint32_t{p[1]} << 8;
 }
 
-bool Accept(DecodeJob& job) {
-  std::uint8_t header[kHeaderSize];
-  if (std::fread(header, 1, kHeaderSize, job.file) != kHeaderSize) return false;
-  if (header[2] != 2 && header[2] != 10) return false;
+Verdict Accept(DecodeJob& job) {
+  if (job.size < kHeaderSize) return Verdict::kNotMine;
+  const std::uint8_t* header = job.data;
+  if (header[2] != 2 && header[2] != 10) return Verdict::kNotMine;
   auto* state = new TgaState;
   std::memcpy(state->header, header, kHeaderSize);
   job.state = state;
   job.width = static_cast<std::int32_t>(U16(header + 12));
   job.height = static_cast<std::int32_t>(U16(header + 14));
   job.bits_per_pixel = 24;
-  return true;
+  return Verdict::kTaken;
 }
 
-// Reads source pixels one at a time, through run-length packets when the
-// picture is compressed. Packets may run on from one row into the next.
-// Reads the file in blocks of its own.
+// Reads source pixels one at a time from `data`, through run-length packets
+// when the picture is compressed. Packets may run on from one row into the
+// next.
 class PixelReader {
  public:
-  PixelReader(std::FILE* file, int bytes, bool compressed)
-      : file_(file), bytes_(static_cast<std::size_t>(bytes)), compressed_(compressed) {}
+  PixelReader(const std::uint8_t* data, std::size_t size, int bytes, bool compressed)
+      : data_(data),
+        size_(size),
+        bytes_(static_cast<std::size_t>(bytes)),
+        compressed_(compressed) {}
 
   // False at the end of the data.
   bool Next(std::uint8_t* out) {
@@ -61,26 +64,20 @@ class PixelReader {
 
  private:
   bool Read(std::uint8_t* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (position_ == filled_) {
-        filled_ = std::fread(block_, 1, sizeof block_, file_);
-        position_ = 0;
-        if (filled_ == 0) return false;
-      }
-      out[i] = block_[position_++];
-    }
+    if (size_ < count) return false;
+    std::memcpy(out, data_, count);
+    data_ += count;
+    size_ -= count;
     return true;
   }
 
-  std::FILE* file_;
+  const std::uint8_t* data_;
+  std::size_t size_;
   std::size_t bytes_;
   bool compressed_;
   int left_ = 0;
   bool repeat_ = false;
   std::uint8_t value_[4] = {};
-  std::uint8_t block_[16384];
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
 };
 
 void ToBgr(const std::uint8_t* in, int bytes, std::uint8_t* out) {
@@ -108,15 +105,15 @@ void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool firs
   const int bytes = (depth + 7) / 8;
 
   // Skip the image identification field and any colour map.
-  long skip = header[0];
-  if (header[1] == 1) skip += static_cast<long>(U16(header + 5)) * ((header[7] + 7) / 8);
-  if (std::fseek(job.file, kHeaderSize + skip, SEEK_SET) != 0) return;
+  std::size_t start = kHeaderSize + header[0];
+  if (header[1] == 1) start += std::size_t{U16(header + 5)} * ((header[7] + 7) / 8);
+  if (start > job.size) return;
 
   const bool top_origin = (header[17] & 0x20) != 0;
   const bool right_origin = (header[17] & 0x10) != 0;
   const std::int32_t width = job.width;
   const std::int32_t height = job.height;
-  PixelReader reader(job.file, bytes, header[2] == 10);
+  PixelReader reader(job.data + start, job.size - start, bytes, header[2] == 10);
   std::uint8_t source[4];
   for (std::int32_t r = 0; r < height; ++r) {
     // File row r is the picture's row r from the top with the top origin,

@@ -2,7 +2,6 @@
 // records on fixtures made by independent encoders.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,17 +25,17 @@ struct Decoded {
   std::vector<std::uint8_t> rgba;  // top row first, as the reference files
 };
 
-// Runs one decoder the way the file loader does: accept on a freshly opened
-// file, decode into a zero-filled bitmap with rows padded to 4 bytes, release.
+// Runs one decoder the way the file loader does: accept on the whole file in
+// memory, decode into a zero-filled bitmap with rows padded to 4 bytes,
+// release.
 Decoded RunDecoder(const ImageDecoder& decoder, const std::string& path,
                    bool first_row_last = true) {
   Decoded result;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return result;
+  const std::vector<std::uint8_t> file = ReadFileBytes(path);
   DecodeJob job;
-  job.file = file;
-  job.path = path.c_str();
-  result.accepted = decoder.accept(job);
+  job.data = file.data();
+  job.size = file.size();
+  result.accepted = decoder.accept(job) == Verdict::kTaken;
   if (result.accepted) {
     result.width = job.width;
     result.height = job.height;
@@ -59,7 +58,6 @@ Decoded RunDecoder(const ImageDecoder& decoder, const std::string& path,
       }
     }
   }
-  std::fclose(file);
   return result;
 }
 
@@ -261,20 +259,15 @@ TEST(LibraryDecoders, AbsurdSizesAreRefusedBeforeDecoding) {
   cases.push_back({"j2k 30000x30000", j2k_announcing(30000, 30000), &kJpeg2000Decoder, false});
   // A size the store holds, in few enough tiles for the library, whose
   // 32-bit samples would take 4.8 GB.
-  cases.push_back(
-      {"j2k 20000x20000", j2k_announcing(20000, 20000, 512), &kJpeg2000Decoder, false});
+  cases.push_back({"j2k 20000x20000", j2k_announcing(20000, 20000, 512), &kJpeg2000Decoder, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = WriteTempFile("absurd_size", c.bytes);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
     DecodeJob job;
-    job.file = file;
-    job.path = path.c_str();
-    const bool accepted = c.decoder->accept(job);
+    job.data = c.bytes.data();
+    job.size = c.bytes.size();
+    const bool accepted = c.decoder->accept(job) == Verdict::kTaken;
     EXPECT_EQ(accepted, c.accepted);
     if (accepted) c.decoder->release(job);
-    std::fclose(file);
   }
 }
 

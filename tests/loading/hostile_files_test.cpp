@@ -1,0 +1,123 @@
+// Hostile files through LoadSourceImage: each is refused, or loads as a
+// picture of the size it announces; a file the loader refuses for a limit is
+// refused by the picture fallback on its own too.
+#include "tests/support/hostile_files.h"
+
+#include <gtest/gtest.h>
+
+#include "loading/loading.h"
+#include "loading/picture_fallback.h"
+#include "platform/decoders/decoder.h"
+#include "platform/file_checks.h"
+#include "platform/image_store.h"
+#include "tests/loading/library_fixtures.h"
+
+namespace mirelight {
+namespace {
+
+using mirelight::testing::Bytes;
+using mirelight::testing::WriteTempFile;
+
+class HostileFiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::RegisterBuiltinDecoders(); }
+  void TearDown() override { platform::FreeAllImages(); }
+};
+
+TEST_F(HostileFiles, EachIsRefusedOrLoadsAtItsAnnouncedSize) {
+  for (const testing::HostileFile& file : testing::HostileFiles(96, 64)) {
+    SCOPED_TRACE(file.name);
+    const std::string path = WriteTempFile("mirelight_hostile", file.bytes);
+    ASSERT_NE(platform::CreateImage(0, 4, 4), nullptr);
+    LoadSourceImage(path.c_str());
+    EXPECT_EQ(platform::ImageExists(0), file.loads);
+    if (file.loads) {
+      EXPECT_EQ(platform::ImageWidth(0), file.width);
+      EXPECT_EQ(platform::ImageHeight(0), file.height);
+    } else {
+      EXPECT_EQ(LoadPictureFallbackAt(0, path.c_str(), 96, 96), nullptr);
+      EXPECT_FALSE(platform::ImageExists(0));
+    }
+  }
+}
+
+TEST_F(HostileFiles, TheFallbackRefusesWhatTheJpegDecoderRefusesForALimit) {
+  const Bytes files[] = {testing::ManyScanJpeg(64, 64, platform::kMaxJpegScans + 1),
+                         testing::JpegAnnouncing(30000, 16000)};
+  for (const Bytes& bytes : files) {
+    platform::DecodeJob job;
+    job.data = bytes.data();
+    job.size = bytes.size();
+    EXPECT_EQ(platform::kJpegDecoder.accept(job), platform::Verdict::kOverLimit);
+    EXPECT_EQ(LoadPictureBytesAt(0, bytes.data(), bytes.size(), 96, 96), nullptr);
+  }
+  // The same pictures within the limits load by both routes.
+  const Bytes within = testing::ManyScanJpeg(64, 64, platform::kMaxJpegScans);
+  EXPECT_NE(LoadPictureBytesAt(0, within.data(), within.size(), 96, 96), nullptr);
+  EXPECT_EQ(platform::LoadImageBytes(0, within.data(), within.size()),
+            platform::LoadOutcome::kLoaded);
+}
+
+TEST(JpegLimits, ScansAreCountedAsTheDecoderFindsThem) {
+  using platform::JpegWithinLimits;
+  const Bytes plain = testing::FlatProgressiveJpeg(32, 32);
+  EXPECT_TRUE(JpegWithinLimits(plain.data(), plain.size()));
+  // Scans after the end-of-image marker are never decoded.
+  Bytes after_end = plain;
+  const Bytes many = testing::ManyScanJpeg(32, 32, platform::kMaxJpegScans + 1);
+  after_end.insert(after_end.end(), many.begin() + 2, many.end());
+  EXPECT_TRUE(JpegWithinLimits(after_end.data(), after_end.size()));
+  // Stray bytes between the segments are skipped as the decoder skips them.
+  Bytes stray = many;
+  stray.insert(stray.begin() + 2, {0x00, 0x12, 0xFF, 0xFF});
+  EXPECT_FALSE(JpegWithinLimits(stray.data(), stray.size()));
+  // A file cut anywhere is walked to its end without reading past it.
+  for (std::size_t size = 0; size <= plain.size(); ++size) {
+    const Bytes cut(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_TRUE(JpegWithinLimits(cut.data(), cut.size())) << size;
+  }
+}
+
+TEST(IconLimits, EveryImageWithinTheFileIsChecked) {
+  using platform::IconWithinLimits;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool within;
+  };
+  Bytes second = testing::IconAnnouncing(16, 16);
+  // A second directory entry, pointing at a header of 40000 x 40000 after the first image.
+  second[4] = 2;
+  const Bytes big = testing::IconAnnouncing(40000, 40000);
+  second.insert(second.begin() + 22, {0, 0, 0, 0, 1, 0, 32, 0, 40, 0, 0, 0, 78, 0, 0, 0});
+  second[6 + 12] = 38;  // the first image moves past the second entry
+  second.insert(second.end(), big.begin() + 22, big.end());
+  Bytes outside = testing::IconAnnouncing(40000, 40000);
+  outside[6 + 12] = 0xF0;  // the image starts past the end of the file
+  const Case cases[] = {
+      {"256 x 256", testing::IconAnnouncing(256, 256), true},
+      {"32767 x 16383", testing::IconAnnouncing(32767, 16383), true},
+      {"40000 x 40000", testing::IconAnnouncing(40000, 40000), false},
+      {"32767 x 32767", testing::IconAnnouncing(32767, 32767), false},
+      {"a second image of 40000 x 40000", second, false},
+      {"an image outside the file", outside, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IconWithinLimits(c.bytes.data(), c.bytes.size()), c.within) << c.name;
+  }
+}
+
+TEST(GifFirstImage, EndsAfterTheFirstImageData) {
+  using platform::GifFirstImageLength;
+  const Bytes one = testing::ManyFrameGif(5, 3, 1);
+  const Bytes many = testing::ManyFrameGif(5, 3, 1000);
+  // Header, screen and a two-colour table, then one frame of 15 bytes.
+  EXPECT_EQ(GifFirstImageLength(one.data(), one.size()), one.size() - 1);
+  EXPECT_EQ(GifFirstImageLength(many.data(), many.size()), one.size() - 1);
+  for (std::size_t size = 0; size < one.size() - 1; ++size) {
+    EXPECT_EQ(GifFirstImageLength(one.data(), size), size) << size;
+  }
+}
+
+}  // namespace
+}  // namespace mirelight

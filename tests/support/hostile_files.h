@@ -1,0 +1,239 @@
+// Hostile files for the loading tests and the loading benchmark, built at
+// run time: small files that announce a picture of a given size and demand
+// work or memory far beyond it (thousands of JPEG scans, a GIF of thousands
+// of frames, metafiles of absurd record counts), beside the nearest files of
+// the same kinds that are legitimate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_checks.h"
+#include "tests/support/jpeg_encoder.h"
+
+namespace mirelight::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A flat grey width x height JPEG, progressive with libjpeg's standard script
+// of 10 scans. Every coefficient but DC is 0, so each AC scan is a handful of
+// end-of-band runs.
+inline Bytes FlatProgressiveJpeg(int width, int height) {
+  const std::vector<std::uint32_t> grey(static_cast<std::size_t>(width) * height, 0x808080);
+  return EncodeJpeg(grey, width, height, 75, true);
+}
+
+// Where the last start-of-scan marker of a JPEG begins (segments skipped by
+// their length, entropy-coded data byte by byte).
+inline std::size_t LastScanStart(const Bytes& jpeg) {
+  std::size_t last = 0;
+  for (std::size_t i = 2; i + 3 < jpeg.size();) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] == 0x00 || (jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7)) {
+      ++i;
+      continue;
+    }
+    if (jpeg[i + 1] == 0xD9) break;
+    if (jpeg[i + 1] == 0xDA) last = i;
+    i += 2 + (std::size_t{jpeg[i + 2]} << 8 | jpeg[i + 3]);
+  }
+  return last;
+}
+
+// The flat progressive JPEG with its last scan (a refinement of the luma's
+// AC coefficients) repeated until the file has `scans` scans. The decoder
+// only warns about a repeated refinement, and each one costs a pass over all
+// of the luma's blocks.
+inline Bytes ManyScanJpeg(int width, int height, int scans) {
+  const Bytes plain = FlatProgressiveJpeg(width, height);
+  const std::size_t last = LastScanStart(plain);
+  const std::size_t end = plain.size() - 2;  // the end-of-image marker
+  Bytes bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(end));
+  for (int s = 10; s < scans; ++s) {
+    bytes.insert(bytes.end(), plain.begin() + static_cast<std::ptrdiff_t>(last),
+                 plain.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
+// A legitimate JPEG that carries, in an application segment, a copy of a
+// many-scan JPEG (as a thumbnail would be): the scans of the segment are
+// not the file's.
+inline Bytes JpegWithManyScansInASegment(int width, int height) {
+  const Bytes plain = FlatProgressiveJpeg(width, height);
+  const Bytes inner = ManyScanJpeg(16, 16, 4 * platform::kMaxJpegScans);
+  Bytes bytes = {0xFF, 0xD8, 0xFF, 0xE9};
+  const std::size_t length = inner.size() + 2;
+  bytes.push_back(static_cast<std::uint8_t>(length >> 8));
+  bytes.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  bytes.insert(bytes.end(), inner.begin(), inner.end());
+  bytes.insert(bytes.end(), plain.begin() + 2, plain.end());
+  return bytes;
+}
+
+// The flat progressive JPEG with the size in its frame header replaced: the
+// scans stay those of the small picture.
+inline Bytes JpegAnnouncing(int width, int height) {
+  Bytes bytes = FlatProgressiveJpeg(64, 64);
+  for (std::size_t i = 2; i + 8 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2) {
+      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      bytes[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      bytes[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+      break;
+    }
+  }
+  return bytes;
+}
+
+inline void PutLe16(Bytes& bytes, std::uint32_t value) {
+  bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  bytes.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
+}
+
+inline void PutLe32(Bytes& bytes, std::uint32_t value) {
+  PutLe16(bytes, value & 0xFFFF);
+  PutLe16(bytes, value >> 16);
+}
+
+// A width x height GIF (black and white palette) of `frames` frames, each a
+// single black pixel in the top-left corner.
+inline Bytes ManyFrameGif(int width, int height, int frames) {
+  Bytes bytes = {'G', 'I', 'F', '8', '9', 'a'};
+  PutLe16(bytes, static_cast<std::uint32_t>(width));
+  PutLe16(bytes, static_cast<std::uint32_t>(height));
+  bytes.insert(bytes.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});  // 2 colours
+  for (int f = 0; f < frames; ++f) {
+    bytes.insert(bytes.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0});  // 1 x 1 at 0, 0
+    // Code size 2; clear (4), pixel 0, end (5) in 3-bit codes.
+    bytes.insert(bytes.end(), {2, 2, 0x44, 0x01, 0});
+  }
+  bytes.push_back(0x3B);
+  return bytes;
+}
+
+// An icon file of one image, a bitmap whose header announces width x height
+// (its height field counts the mask rows too) and holds no pixels.
+inline Bytes IconAnnouncing(std::int32_t width, std::int32_t height) {
+  Bytes bytes = {0, 0, 1, 0, 1, 0};
+  bytes.insert(bytes.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+  PutLe32(bytes, 40);  // bytes of the image
+  PutLe32(bytes, 22);  // where it starts
+  PutLe32(bytes, 40);
+  PutLe32(bytes, static_cast<std::uint32_t>(width));
+  PutLe32(bytes, static_cast<std::uint32_t>(height) * 2);
+  PutLe16(bytes, 1);
+  PutLe16(bytes, 32);
+  for (int i = 0; i < 6; ++i) PutLe32(bytes, 0);
+  return bytes;
+}
+
+// One metafile record: its length in words, its function, its parameters.
+struct WmfRecord {
+  std::uint32_t words;
+  std::uint16_t function;
+  std::vector<std::uint16_t> parameters;
+};
+
+inline WmfRecord WmfRecordOf(std::uint16_t function, std::vector<std::uint16_t> parameters) {
+  return {static_cast<std::uint32_t>(3 + parameters.size()), function, std::move(parameters)};
+}
+
+// Metafile units to the inch: 254 units of 10 HIMETRIC each.
+inline constexpr int kWmfUnitsPerInch = 254;
+
+// Metafile units for `pixels` at 96 dots per inch: the fewest that convert
+// back to `pixels` (up to 12000).
+inline std::uint16_t WmfUnits(int pixels) {
+  return static_cast<std::uint16_t>((pixels * kWmfUnitsPerInch + 95) / 96);
+}
+
+// A placeable metafile whose bounding box converts to width x height pixels
+// at 96 dots per inch, holding `records` and then the end-of-file record; a
+// record's words are written as it says, its parameters as they are.
+inline Bytes Wmf(int width, int height, const std::vector<WmfRecord>& records) {
+  Bytes bytes;
+  PutLe32(bytes, 0x9AC6CDD7u);
+  const std::uint16_t header[] = {0, 0, 0, WmfUnits(width), WmfUnits(height), kWmfUnitsPerInch,
+                                  0, 0};
+  for (std::uint16_t word : header) PutLe16(bytes, word);
+  std::uint16_t checksum = 0;
+  for (std::size_t i = 0; i < 20; i += 2) checksum ^= bytes[i] | bytes[i + 1] << 8;
+  PutLe16(bytes, checksum);
+  std::uint32_t total = 9 + 3, largest = 3;
+  for (const WmfRecord& r : records) {
+    total += static_cast<std::uint32_t>(3 + r.parameters.size());
+    if (3 + r.parameters.size() > largest)
+      largest = static_cast<std::uint32_t>(3 + r.parameters.size());
+  }
+  PutLe16(bytes, 1);
+  PutLe16(bytes, 9);
+  PutLe16(bytes, 0x300);
+  PutLe32(bytes, total);
+  PutLe16(bytes, 0);
+  PutLe32(bytes, largest);
+  PutLe16(bytes, 0);
+  for (const WmfRecord& r : records) {
+    PutLe32(bytes, r.words);
+    PutLe16(bytes, r.function);
+    for (std::uint16_t word : r.parameters) PutLe16(bytes, word);
+  }
+  PutLe32(bytes, 3);  // end of file
+  PutLe16(bytes, 0);
+  return bytes;
+}
+
+// Metafile records: a rectangle (bottom, right, top, left), a polyline of
+// the points given as they are, the same with a point count of its own.
+inline WmfRecord WmfRectangle(std::uint16_t right, std::uint16_t bottom) {
+  return WmfRecordOf(0x041B, {bottom, right, 0, 0});
+}
+inline WmfRecord WmfPolyline(std::uint16_t count, std::vector<std::uint16_t> points) {
+  points.insert(points.begin(), count);
+  return WmfRecordOf(0x0325, std::move(points));
+}
+
+// A file of the table, with the picture it loads as, or none.
+struct HostileFile {
+  std::string name;
+  Bytes bytes;
+  bool loads;              // a picture of the announced size, else refused
+  std::int32_t width = 0;  // the picture's size at 96 dots per inch when it loads
+  std::int32_t height = 0;
+};
+
+// The table for pictures of width x height (at least 64 x 64).
+inline std::vector<HostileFile> HostileFiles(int width, int height) {
+  const int limit = platform::kMaxJpegScans;
+  std::vector<HostileFile> files;
+  files.push_back({"jpeg of 20000 scans", ManyScanJpeg(width, height, 20000), false});
+  files.push_back({"jpeg one scan over the limit", ManyScanJpeg(width, height, limit + 1), false});
+  files.push_back(
+      {"jpeg at the scan limit", ManyScanJpeg(width, height, limit), true, width, height});
+  files.push_back({"jpeg with many scans in a segment", JpegWithManyScansInASegment(width, height),
+                   true, width, height});
+  // 30000 x 16000 fits the image store, but its coefficients need 2.9 GB.
+  files.push_back({"progressive jpeg of 30000 x 16000", JpegAnnouncing(30000, 16000), false});
+  files.push_back({"ico of 40000 x 40000", IconAnnouncing(40000, 40000), false});
+  files.push_back({"gif of 10000 frames", ManyFrameGif(width, height, 10000), true, width, height});
+  const std::uint16_t right = WmfUnits(width), bottom = WmfUnits(height);
+  files.push_back({"wmf of one rectangle", Wmf(width, height, {WmfRectangle(right, bottom)}), true,
+                   width, height});
+  files.push_back({"wmf polyline of 32767 points in 2",
+                   Wmf(width, height, {WmfPolyline(32767, {0, 0, 9, 9})}), false});
+  files.push_back({"wmf polypolygon of 65535 points in 1",
+                   Wmf(width, height, {WmfRecordOf(0x0538, {1, 65535, 0, 0})}), false});
+  files.push_back(
+      {"wmf record of 0 words", Wmf(width, height, {{0, 0x041B, {bottom, right, 0, 0}}}), false});
+  files.push_back({"wmf record of 2^31 words",
+                   Wmf(width, height, {{0x80000000u, 0x041B, {bottom, right, 0, 0}}}), false});
+  files.push_back({"wmf of 200000 rectangles",
+                   Wmf(width, height, std::vector<WmfRecord>(200000, WmfRectangle(right, bottom))),
+                   false});
+  return files;
+}
+
+}  // namespace mirelight::testing
