@@ -34,11 +34,15 @@ bool SelectAndProcess() {
     return true;
   }
 
+  ProcessSourceImage();
+  return true;
+}
+
+void ProcessSourceImage() {
   RunStage(AnalysisStage, 0);
   RunStage(DifferenceStage, 0);
   platform::FreeImage(0);
   RunStage(LevelStage, 1);
-  return true;
 }
 
 }  // namespace mirelight
