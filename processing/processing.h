@@ -48,9 +48,10 @@ void FreePixelBuffer(Pixel* buffer);
 // still in use are not affected.
 void ReleaseCachedPixelBuffers();
 
-// The most the heap keeps mapped once a pass has ended: the blocks a pass on
-// a picture of about 12 megapixels leaves behind, so that such passes reuse
-// them all, while a larger picture's blocks go back to the system.
+// The most the heap keeps mapped once a pass has ended: room for the blocks
+// that a pass on a picture of up to about 15 megapixels leaves behind (128 MiB
+// at 4000 x 3000), so that the next such pass reuses them all, while a larger
+// picture's blocks go back to the system.
 inline constexpr std::int64_t kKeptPixelBufferBound = std::int64_t{160} << 20;
 
 // Gives kept blocks back, the largest first, until the kept blocks map at
