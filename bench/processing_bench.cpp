@@ -232,6 +232,7 @@ void LoadSource(const std::vector<Pixel>& pixels, int width, int height) {
 // each, then the idle memory. Writing 5 to clear_refs restarts the kernel's
 // peak count.
 int RunChild(int width, int height, int passes) {
+  if (!platform::ImageSizeAllowed(width, height) || passes < 1) return 2;
   const std::int64_t start = StatusKilobytes("VmRSS:");
   std::vector<Pixel> pixels = Stereogram(width, height);
   const std::int64_t before_load = StatusKilobytes("VmRSS:");
@@ -289,21 +290,11 @@ struct FreshPasses {
 FreshPasses g_normal;  // kPassWidth x kPassHeight
 FreshPasses g_big;     // kBigWidth x kBigHeight, first pass only
 
-// The median of each field on its own.
+// The pass of median processor time.
 PassCost Median(std::vector<PassCost> costs) {
-  PassCost median;
-  auto of = [&costs](auto field) {
-    std::sort(costs.begin(), costs.end(),
-              [field](const PassCost& a, const PassCost& b) { return a.*field < b.*field; });
-    return costs[costs.size() / 2].*field;
-  };
-  median.ms = of(&PassCost::ms);
-  median.user_ms = of(&PassCost::user_ms);
-  median.system_ms = of(&PassCost::system_ms);
-  median.faults = of(&PassCost::faults);
-  median.huge_granted = of(&PassCost::huge_granted);
-  median.huge_refused = of(&PassCost::huge_refused);
-  return median;
+  std::sort(costs.begin(), costs.end(),
+            [](const PassCost& a, const PassCost& b) { return a.ms < b.ms; });
+  return costs[costs.size() / 2];
 }
 
 FreshPasses MeasureInChildren(int width, int height, int children, int later) {
@@ -336,8 +327,9 @@ FreshPasses MeasureInChildren(int width, int height, int children, int later) {
 // kLaterPasses later passes, as when the user opens the next picture and the
 // kept blocks serve the stages.
 void BM_FreshProcessPasses(benchmark::State& state) {
-  for (auto _ : state)
+  for (auto _ : state) {
     g_normal = MeasureInChildren(kPassWidth, kPassHeight, kFreshProcesses, kLaterPasses);
+  }
   if (!g_normal.valid) state.SkipWithError("a child failed");
 }
 
@@ -481,7 +473,7 @@ class TableReporter : public benchmark::ConsoleReporter {
       const PassCost& later = g_normal.later;
       std::printf(
           "Whole pass on 4000x3000 (the program's stages, fit to 1152x864, end of pass; "
-          "processor time of all threads, medians):\n");
+          "processor time of all threads; the median pass of each kind):\n");
       std::printf("  libjpeg decode of the same picture (quality 90): %8.1f ms\n", jpeg);
       std::printf("  %-34s %8s %8s %8s %8s %8s %8s\n", "", "ms", "user", "system", "faults", "huge",
                   "refused");
