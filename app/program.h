@@ -15,14 +15,27 @@ namespace mirelight {
 bool StartProgram();
 
 // One pass up to and including the stages: the file dialog, the checks and
-// their error boxes, loading and the three stages. Returns false when the
+// their error boxes, loading and ProcessSourceImage. Returns false when the
 // user cancelled the dialog (or it failed), which ends the program.
 bool SelectAndProcess();
 
+// The stages of a pass on the loaded source image (image 0), each on a
+// worker thread of its own: the analysis, the difference image, then, with
+// the source image freed, the level stretch of the revealed image (image 1).
+void ProcessSourceImage();
+
+// Reduces the revealed image (image 1) to fit within `limits` when it is
+// larger. Returns the size to show it at; for no revealed image, 0 x 0.
+ViewSize FitRevealedImage(ViewLimits limits);
+
 // The viewer step: fits the revealed image (image 1) to the view limits,
-// shows it in the viewer window until the user closes it, then frees it.
-// Returns at once when there is no revealed image.
+// shows it in the viewer window until the user closes it, then ends the pass
+// with EndPass. Without a revealed image it only ends the pass.
 void ShowRevealedImage();
+
+// The end of every pass: frees the revealed image and gives the storage kept
+// beyond its bound back to the system (see TrimCachedPixelBuffers).
+void EndPass();
 
 // Releases everything the program holds, in order: threads, windows, the
 // display list, images, the desktop layer and the heap's cached blocks.

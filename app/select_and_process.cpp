@@ -35,11 +35,15 @@ bool SelectAndProcess() {
     return true;
   }
 
+  ProcessSourceImage();
+  return true;
+}
+
+void ProcessSourceImage() {
   RunStage(AnalysisStage, 0);
   RunStage(DifferenceStage, 0);
   platform::FreeImage(kSourceImage);
   RunStage(LevelStage, kRevealedImage);
-  return true;
 }
 
 }  // namespace mirelight

@@ -2,6 +2,7 @@
 #include "app/slots.h"
 #include "platform/desktop.h"
 #include "platform/image_store.h"
+#include "processing/processing.h"
 
 namespace mirelight {
 
@@ -13,15 +14,23 @@ constexpr char kReducedText[] =
 
 }  // namespace
 
+ViewSize FitRevealedImage(ViewLimits limits) {
+  if (!platform::ImageExists(kRevealedImage)) return {};
+  const ViewSize size = FitToView(platform::ImageWidth(kRevealedImage),
+                                  platform::ImageHeight(kRevealedImage), limits);
+  if (size.reduced) platform::ResizeImage(kRevealedImage, size.width, size.height);
+  return size;
+}
+
 void ShowRevealedImage() {
   // After an error box, or when the stages left no revealed image, there is
   // nothing to show: straight back to the file dialog.
-  if (!platform::ImageExists(kRevealedImage)) return;
+  if (!platform::ImageExists(kRevealedImage)) {
+    EndPass();
+    return;
+  }
 
-  const ViewSize size = FitToView(platform::ImageWidth(kRevealedImage),
-                                  platform::ImageHeight(kRevealedImage), ProgramViewLimits());
-  if (size.reduced) platform::ResizeImage(kRevealedImage, size.width, size.height);
-
+  const ViewSize size = FitRevealedImage(ProgramViewLimits());
   platform::WindowSettings settings;
   settings.client_width = size.width;
   settings.client_height = size.height;
@@ -44,7 +53,12 @@ void ShowRevealedImage() {
     // The window goes first: its control shows the image.
     platform::RemoveWindow(kViewerWindow);
   }
+  EndPass();
+}
+
+void EndPass() {
   platform::FreeImage(kRevealedImage);
+  TrimCachedPixelBuffers();
 }
 
 }  // namespace mirelight

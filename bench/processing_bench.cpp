@@ -1,12 +1,14 @@
 // Times the pure computations on generated stereograms, the plain scalar
 // period search beside the real one, the processor's own SAD throughput, and
-// (with the platform layer) a whole pass against a JPEG decode of the same
-// picture. Ends with a short table of the ratios of this one run.
+// the program's own pass, in fresh child processes, against a JPEG decode of
+// the same picture. Ends with a short table of the ratios of this one run.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -14,14 +16,12 @@
 
 #include "bench/sad_throughput.h"
 #include "bench/scalar_search.h"
+#include "app/program.h"
+#include "platform/image_store.h"
 #include "processing/processing.h"
 #include "processing/sad_kernels.h"
-#include "tests/support/stereogram.h"
-
-#ifdef MIRELIGHT_BENCH_PLATFORM
-#include "platform/image_store.h"
 #include "tests/support/jpeg_encoder.h"
-#endif
+#include "tests/support/stereogram.h"
 
 namespace mirelight {
 namespace {
@@ -142,137 +142,35 @@ BENCHMARK(BM_ScalarRepeatPeriod)->Apply(Sizes)->Iterations(1);
 BENCHMARK(BM_MakeDifferenceImage)->Apply(Sizes);
 BENCHMARK(BM_StretchLevels)->Apply(Sizes);
 
-#ifdef MIRELIGHT_BENCH_PLATFORM
 constexpr int kPassWidth = 4000, kPassHeight = 3000;
+constexpr int kBigWidth = 32000, kBigHeight = 4000;
 constexpr int kViewWidth = 1152, kViewHeight = 864;
+// The view limits of a 1280 x 960 display: the revealed 3500 x 3000 image is
+// shown at 1008 x 864.
+constexpr ViewLimits kViewLimits{kViewWidth, kViewHeight};
 
-// Processor time of the calling thread, for the steps of a pass.
-double ThreadMs() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+// The passes run in child processes of this program, started afresh for
+// every measurement, so that the first pass finds the memory of a program
+// that has just started. A child is this program run with these arguments.
+constexpr char kChildFlag[] = "--pass-child";
+constexpr int kFreshProcesses = 5;
+constexpr int kLaterPasses = 3;  // per child, after its first pass
 
-// The steps of a pass, and the time spent in each over the timed passes.
-enum Step { kBuffers, kRead, kSearch, kDifference, kCreate, kWrite, kStretch, kResize, kSteps };
-constexpr const char* kStepNames[kSteps] = {"pixel buffers (allocate, free)",
-                                            "reads (GetImagePixels x3)",
-                                            "period search",
-                                            "difference image",
-                                            "create image 1",
-                                            "writes (SetImagePixels x2)",
-                                            "level stretch",
-                                            "resize to 1152x864"};
-double g_step_ms[kSteps];       // running totals of every pass
-double g_pass_step_ms[kSteps];  // per pass, over BM_Pass's timed passes
-
-// Charges the time since the last mark to a step.
-class StepClock {
- public:
-  StepClock() : last_(ThreadMs()) {}
-  void Mark(Step step) {
-    const double now = ThreadMs();
-    g_step_ms[step] += now - last_;
-    last_ = now;
-  }
-
- private:
-  double last_;
+// What a child measured over one pass: processor time of all its threads,
+// minor page faults, and the machine's huge page faults granted and refused
+// (counted system-wide, so other programs may add to them).
+struct PassCost {
+  double ms = 0, user_ms = 0, system_ms = 0;
+  long faults = 0, huge_granted = 0, huge_refused = 0;
 };
 
-// What a pass does after loading, stage by stage, with the image store:
-// read the source and search, read it again and make the difference image,
-// free the source, stretch the revealed image, fit it to the view.
-void Pass() {
-  using namespace platform;
-  StepClock clock;
-  const std::int32_t width = ImageWidth(0), height = ImageHeight(0);
-  SharedValues shared;
-  Pixel* pixels = AllocatePixelBuffer(PixelBufferBytes(width, height));
-  clock.Mark(kBuffers);
-  GetImagePixels(0, pixels);
-  clock.Mark(kRead);
-  FindRepeatPeriod({pixels, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
-                    static_cast<std::int8_t>(ImageDepth(0))},
-                   shared);
-  clock.Mark(kSearch);
-  FreePixelBuffer(pixels);
-
-  const std::int32_t period = shared.DetectedPeriod;
-  Pixel* source = AllocatePixelBuffer(PixelBufferBytes(width, height));
-  Pixel* difference = AllocatePixelBuffer(PixelBufferBytes(width - period, height));
-  clock.Mark(kBuffers);
-  GetImagePixels(0, source);
-  clock.Mark(kRead);
-  const ImageDescriptor revealed = MakeDifferenceImage(
-      {source, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
-       static_cast<std::int8_t>(ImageDepth(0))},
-      period, difference);
-  clock.Mark(kDifference);
-  CreateImage(1, revealed.width, revealed.height, revealed.depth);
-  clock.Mark(kCreate);
-  SetImagePixels(difference, 1);
-  clock.Mark(kWrite);
-  FreePixelBuffer(difference);
-  FreePixelBuffer(source);
-  FreeImage(0);
-
-  const std::int32_t count = ImageWidth(1) * ImageHeight(1);
-  Pixel* levels = AllocatePixelBuffer(PixelBufferBytes(ImageWidth(1), ImageHeight(1)));
-  clock.Mark(kBuffers);
-  GetImagePixels(1, levels);
-  clock.Mark(kRead);
-  const bool stretched = StretchLevels(levels, count);
-  clock.Mark(kStretch);
-  if (stretched) SetImagePixels(levels, 1);
-  clock.Mark(kWrite);
-  FreePixelBuffer(levels);
-  clock.Mark(kBuffers);
-
-  ResizeImage(1, kViewWidth, kViewHeight);
-  clock.Mark(kResize);
-}
-
-// The loaded source image, as the file loader would leave it.
-void LoadSource(const std::vector<Pixel>& pixels) {
-  platform::CreateImage(0, kPassWidth, kPassHeight, 24);
-  platform::SetImagePixels(pixels.data(), 0);
-}
-
-// The first pass of an idle program: every buffer and bitmap is fresh memory.
-void BM_FirstPass(benchmark::State& state) {
-  std::vector<Pixel> pixels = Stereogram(kPassWidth, kPassHeight);
-  for (auto _ : state) {
-    state.PauseTiming();
-    platform::FreeAllImages();
-    ReleaseCachedPixelBuffers();
-    LoadSource(pixels);
-    state.ResumeTiming();
-    Pass();
-  }
-  platform::FreeAllImages();
-}
-
-// Later passes, as when the user opens the next picture: after one pass
-// untimed, the kept blocks of the pixel heap and of the image store serve
-// the stages. Its steps are the table's breakdown.
-void BM_Pass(benchmark::State& state) {
-  std::vector<Pixel> pixels = Stereogram(kPassWidth, kPassHeight);
-  LoadSource(pixels);
-  Pass();
-  double before[kSteps];
-  std::copy(g_step_ms, g_step_ms + kSteps, before);
-  for (auto _ : state) {
-    state.PauseTiming();
-    LoadSource(pixels);
-    state.ResumeTiming();
-    Pass();
-  }
-  for (int step = 0; step < kSteps; ++step) {
-    g_pass_step_ms[step] = (g_step_ms[step] - before[step]) / double(state.iterations());
-  }
-  platform::FreeAllImages();
-}
+// What a child reports once its passes are done.
+struct ChildReport {
+  std::vector<PassCost> passes;
+  double idle_mib = 0;     // resident beyond the child's start, with nothing loaded
+  double kept_mib = 0;     // of which the pixel heap keeps for later passes
+  double peak_copies = 0;  // first pass's peak beyond idle, in 32-bit copies of the picture
+};
 
 std::int64_t StatusKilobytes(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -283,24 +181,156 @@ std::int64_t StatusKilobytes(const char* field) {
   return -1;
 }
 
-// Peak resident memory of one pass from an idle program (no image, no kept
-// heap blocks) in 32-bit copies of the picture. Writing 5 to clear_refs
-// restarts the kernel's peak count.
-void BM_PassPeakMemory(benchmark::State& state) {
-  std::vector<Pixel> pixels = Stereogram(kPassWidth, kPassHeight);
-  double copies = 0;
-  for (auto _ : state) {
-    platform::FreeAllImages();
-    ReleaseCachedPixelBuffers();
-    const std::int64_t idle = StatusKilobytes("VmRSS:");
-    std::ofstream("/proc/self/clear_refs") << "5";
-    LoadSource(pixels);
-    Pass();
-    const std::int64_t peak = StatusKilobytes("VmHWM:");
-    copies = double(peak - idle) * 1024.0 / (4.0 * kPassWidth * kPassHeight);
-    platform::FreeAllImages();
+long VmstatCount(const std::string& name) {
+  std::ifstream vmstat("/proc/vmstat");
+  std::string key;
+  long value = 0;
+  while (vmstat >> key >> value) {
+    if (key == name) return value;
   }
-  state.counters["copies"] = copies;
+  return 0;
+}
+
+double Ms(const timeval& t) {
+  return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+}
+
+// The program's pass after loading: its stages, the fit to the view, and
+// the end of the pass, which gives back storage beyond the bound.
+PassCost TimedPass() {
+  const long granted = VmstatCount("thp_fault_alloc");
+  const long refused = VmstatCount("thp_fault_fallback");
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  ProcessSourceImage();
+  FitRevealedImage(kViewLimits);
+  EndPass();
+  getrusage(RUSAGE_SELF, &after);
+  PassCost cost;
+  cost.user_ms = Ms(after.ru_utime) - Ms(before.ru_utime);
+  cost.system_ms = Ms(after.ru_stime) - Ms(before.ru_stime);
+  cost.ms = cost.user_ms + cost.system_ms;
+  cost.faults = after.ru_minflt - before.ru_minflt;
+  cost.huge_granted = VmstatCount("thp_fault_alloc") - granted;
+  cost.huge_refused = VmstatCount("thp_fault_fallback") - refused;
+  return cost;
+}
+
+// The loaded source image, as the file loader would leave it.
+void LoadSource(const std::vector<Pixel>& pixels, int width, int height) {
+  platform::CreateImage(0, width, height, 24);
+  platform::SetImagePixels(pixels.data(), 0);
+}
+
+// The child: `passes` passes over one generated picture, printed one line
+// each, then the idle memory. Writing 5 to clear_refs restarts the kernel's
+// peak count.
+int RunChild(int width, int height, int passes) {
+  if (!platform::ImageSizeAllowed(width, height) || passes < 1) return 2;
+  const std::int64_t start = StatusKilobytes("VmRSS:");
+  std::vector<Pixel> pixels = Stereogram(width, height);
+  const std::int64_t before_load = StatusKilobytes("VmRSS:");
+  std::ofstream("/proc/self/clear_refs") << "5";
+  for (int pass = 0; pass < passes; ++pass) {
+    LoadSource(pixels, width, height);
+    const PassCost cost = TimedPass();
+    if (pass == 0) {
+      const double peak = double(StatusKilobytes("VmHWM:") - before_load) * 1024.0;
+      std::printf("peak %.3f\n", peak / (4.0 * width * height));
+    }
+    std::printf("pass %.3f %.3f %.3f %ld %ld %ld\n", cost.ms, cost.user_ms, cost.system_ms,
+                cost.faults, cost.huge_granted, cost.huge_refused);
+  }
+  std::vector<Pixel>().swap(pixels);
+  std::printf("idle %.3f %.3f\n", double(StatusKilobytes("VmRSS:") - start) / 1024.0,
+              double(KeptPixelBufferBytes()) / (1024.0 * 1024.0));
+  return 0;
+}
+
+// Starts this program as a child for `passes` passes on a width x height
+// picture and reads what it reports; an empty report when it failed.
+ChildReport RunInChild(int width, int height, int passes) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ChildReport report;
+  if (length <= 0) return report;
+  self[length] = '\0';
+  const std::string command = std::string("'") + self + "' " + kChildFlag + " " +
+                              std::to_string(width) + " " + std::to_string(height) + " " +
+                              std::to_string(passes);
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return report;
+  char line[256];
+  while (std::fgets(line, sizeof line, child) != nullptr) {
+    PassCost cost;
+    if (std::sscanf(line, "pass %lf %lf %lf %ld %ld %ld", &cost.ms, &cost.user_ms, &cost.system_ms,
+                    &cost.faults, &cost.huge_granted, &cost.huge_refused) == 6) {
+      report.passes.push_back(cost);
+    } else {
+      std::sscanf(line, "idle %lf %lf", &report.idle_mib, &report.kept_mib);
+      std::sscanf(line, "peak %lf", &report.peak_copies);
+    }
+  }
+  if (pclose(child) != 0) report.passes.clear();
+  return report;
+}
+
+// Medians of the children's first and later passes, and the memory figures.
+struct FreshPasses {
+  PassCost first, later;
+  double idle_mib = 0, kept_mib = 0, peak_copies = 0;
+  bool valid = false;
+};
+FreshPasses g_normal;  // kPassWidth x kPassHeight
+FreshPasses g_big;     // kBigWidth x kBigHeight, first pass only
+
+// The pass of median processor time.
+PassCost Median(std::vector<PassCost> costs) {
+  std::sort(costs.begin(), costs.end(),
+            [](const PassCost& a, const PassCost& b) { return a.ms < b.ms; });
+  return costs[costs.size() / 2];
+}
+
+FreshPasses MeasureInChildren(int width, int height, int children, int later) {
+  std::vector<PassCost> first, later_passes;
+  std::vector<double> idle, kept, peak;
+  for (int i = 0; i < children; ++i) {
+    const ChildReport report = RunInChild(width, height, 1 + later);
+    if (report.passes.size() != static_cast<std::size_t>(1 + later)) return {};
+    first.push_back(report.passes[0]);
+    later_passes.insert(later_passes.end(), report.passes.begin() + 1, report.passes.end());
+    idle.push_back(report.idle_mib);
+    kept.push_back(report.kept_mib);
+    peak.push_back(report.peak_copies);
+  }
+  FreshPasses result;
+  result.first = Median(first);
+  if (!later_passes.empty()) result.later = Median(later_passes);
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  result.idle_mib = median(idle);
+  result.kept_mib = median(kept);
+  result.peak_copies = median(peak);
+  result.valid = true;
+  return result;
+}
+
+// A first pass in each of kFreshProcesses new processes, each followed by
+// kLaterPasses later passes, as when the user opens the next picture and the
+// kept blocks serve the stages.
+void BM_FreshProcessPasses(benchmark::State& state) {
+  for (auto _ : state) {
+    g_normal = MeasureInChildren(kPassWidth, kPassHeight, kFreshProcesses, kLaterPasses);
+  }
+  if (!g_normal.valid) state.SkipWithError("a child failed");
+}
+
+// One pass on a wide picture, for what the idle program holds afterwards.
+void BM_BigPictureMemory(benchmark::State& state) {
+  for (auto _ : state) g_big = MeasureInChildren(kBigWidth, kBigHeight, 1, 0);
+  if (!g_big.valid) state.SkipWithError("the child failed");
 }
 
 // The same picture through libjpeg: encoded once at quality 90, decoded
@@ -348,11 +378,9 @@ void BM_ResizeImage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ResizeImage)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPass)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pass)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshProcessPasses)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PassPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-#endif
+BENCHMARK(BM_BigPictureMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Collects the runs and prints the ratios of this one run at the end.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -399,34 +427,36 @@ class TableReporter : public benchmark::ConsoleReporter {
                   scalar > 0 ? fast / scalar : 0.0, sad > 0 ? 100.0 * fast / sad : 0.0,
                   block > 0 ? 100.0 * fast / block : 0.0);
     }
-#ifdef MIRELIGHT_BENCH_PLATFORM
-    if (results_.count("BM_Pass") && results_.count("BM_JpegDecode")) {
-      const double pass = results_["BM_Pass"][""].ms, jpeg = results_["BM_JpegDecode"][""].ms;
-      const double first = results_["BM_FirstPass"][""].ms;
+    if (g_normal.valid && results_.count("BM_JpegDecode")) {
+      const double jpeg = results_["BM_JpegDecode"][""].ms;
+      const PassCost& first = g_normal.first;
+      const PassCost& later = g_normal.later;
       std::printf(
-          "Whole pass on 4000x3000 (transfers, search, difference, stretch, resize to "
-          "1152x864; processor time):\n");
-      std::printf("  libjpeg decode of the same picture (quality 90): %10.1f ms\n", jpeg);
-      std::printf("  later pass:  %6.1f ms   pass / decode = %.2f\n", pass, pass / jpeg);
-      std::printf("  first pass:  %6.1f ms   pass / decode = %.2f   (fresh memory)\n", first,
-                  first / jpeg);
-      std::printf("  steps of a later pass:\n");
-      for (int step = 0; step < kSteps; ++step) {
-        std::printf("    %-32s %8.1f ms\n", kStepNames[step], g_pass_step_ms[step]);
+          "Whole pass on 4000x3000 (the program's stages, fit to 1152x864, end of pass; "
+          "processor time of all threads; the median pass of each kind):\n");
+      std::printf("  libjpeg decode of the same picture (quality 90): %8.1f ms\n", jpeg);
+      std::printf("  %-34s %8s %8s %8s %8s %8s %8s\n", "", "ms", "user", "system", "faults", "huge",
+                  "refused");
+      auto row = [](const char* name, const PassCost& cost) {
+        std::printf("  %-34s %8.1f %8.1f %8.1f %8ld %8ld %8ld\n", name, cost.ms, cost.user_ms,
+                    cost.system_ms, cost.faults, cost.huge_granted, cost.huge_refused);
+      };
+      row("first pass (fresh process)", first);
+      row("later pass", later);
+      std::printf("  first / later = %.2f   later / decode = %.2f   first / decode = %.2f\n",
+                  first.ms / later.ms, later.ms / jpeg, first.ms / jpeg);
+      std::printf("  peak memory of a first pass beyond idle: %.2f 32-bit copies of the picture\n",
+                  g_normal.peak_copies);
+      std::printf("Idle after the passes (resident beyond the process's start; kept blocks):\n");
+      std::printf("  after 4000x3000:  %7.1f MiB   kept %7.1f MiB\n", g_normal.idle_mib,
+                  g_normal.kept_mib);
+      if (g_big.valid) {
+        std::printf("  after 32000x4000: %7.1f MiB   kept %7.1f MiB   (first pass %.0f ms)\n",
+                    g_big.idle_mib, g_big.kept_mib, g_big.first.ms);
       }
-      const double* ms = g_pass_step_ms;
-      const double platform = ms[kRead] + ms[kCreate] + ms[kWrite] + ms[kResize];
-      const double computations = ms[kSearch] + ms[kDifference] + ms[kStretch];
-      std::printf("  image store (transfers, create, resize): %6.1f ms = %.2f of the decode\n",
-                  platform, platform / jpeg);
-      std::printf("  computations (search, difference, stretch): %6.1f ms = %.2f of the decode\n",
-                  computations, computations / jpeg);
-      std::printf("  pixel heap (allocate, free): %6.1f ms = %.2f of the decode\n", ms[kBuffers],
-                  ms[kBuffers] / jpeg);
-      std::printf("Peak memory of a pass beyond idle: %.2f 32-bit copies of the picture\n",
-                  Counter("BM_PassPeakMemory", "", "copies"));
+      std::printf("  bound on kept blocks: %.0f MiB\n",
+                  double(kKeptPixelBufferBound) / (1024.0 * 1024.0));
     }
-#endif
   }
 
  private:
@@ -449,6 +479,9 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace mirelight
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == mirelight::kChildFlag) {
+    return mirelight::RunChild(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  }
   benchmark::Initialize(&argc, argv);
   mirelight::TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

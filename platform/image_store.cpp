@@ -9,15 +9,9 @@ namespace mirelight::platform {
 
 namespace {
 
-// Bitmap storage: large blocks are kept when freed, for the next image of
-// a pass (see BlockKeeper). Four places: the source, the revealed image and
-// its resized copy, with one to spare; a kept block serves only bitmaps of at
-// least half its size.
-BlockKeeper g_bits(4, true);
-
-// `bytes` zero bytes of bitmap storage, or null.
+// `bytes` zero bytes of bitmap storage from the program heap, or null.
 std::uint8_t* AllocateBits(std::size_t bytes) {
-  return static_cast<std::uint8_t*>(g_bits.Allocate(bytes));
+  return static_cast<std::uint8_t*>(ProgramHeap().Allocate(bytes));
 }
 
 struct ImageSlot {
@@ -99,7 +93,7 @@ bool ValidBitmap(const Bitmap& bitmap) {
 }  // namespace
 
 void BitmapBitsDeleter::operator()(std::uint8_t* bits) const noexcept {
-  g_bits.Free(bits);
+  ProgramHeap().Free(bits);
 }
 
 std::int64_t BitmapStride(std::int32_t width, std::int32_t bits_per_pixel) {
@@ -181,7 +175,7 @@ void FreeImage(std::int32_t number) {
 
 void FreeAllImages() {
   for (ImageSlot& slot : g_images) slot = ImageSlot{};
-  g_bits.ReleaseAll();
+  ProgramHeap().ReleaseAll();
 }
 
 }  // namespace mirelight::platform

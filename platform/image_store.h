@@ -26,8 +26,8 @@ struct FreeDeleter {
   void operator()(void* memory) const noexcept { std::free(memory); }
 };
 
-// Gives bitmap storage from NewBitmap back to the store, which may keep a
-// large block for the next bitmap that fits in it.
+// Gives bitmap storage from NewBitmap back to the program heap, which may
+// keep a large block for the next bitmap or pixel buffer that fits in it.
 struct BitmapBitsDeleter {
   void operator()(std::uint8_t* bits) const noexcept;
 };
@@ -70,11 +70,11 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
 // for 32 bits; for palette depths black and white (1 bit), the 16 standard
 // colours (4 bits) or a 6x6x6 colour cube followed by 40 greys (8 bits).
 // Null when the size is not allowed, the depth is unsupported or memory is
-// exhausted. Large storage (1 MiB and more) is mapped whole, and the store
-// keeps up to four freed large blocks: a new bitmap takes the smallest kept
-// block that holds it and is at most twice its size, cleared again, since
-// every pass creates bitmaps of the picture's size and clearing costs far
-// less than faulting in fresh pages. Safe from any thread.
+// exhausted. The storage comes from the program heap that pixel buffers come
+// from (see AllocatePixelBuffer): a new bitmap takes the smallest kept block
+// that holds it and is at most twice its size, cleared again, since every
+// pass creates bitmaps of the picture's size and clearing costs far less
+// than faulting in fresh pages. Safe from any thread.
 std::unique_ptr<Bitmap> NewBitmap(std::int32_t width, std::int32_t height,
                                   std::int32_t bits_per_pixel);
 
@@ -123,7 +123,8 @@ std::int64_t FileSizeQuery(const char* path);
 
 void FreeImage(std::int32_t number);
 
-// Frees every image and gives the kept bitmap storage back to the system.
+// Frees every image and gives every block the program heap keeps back to the
+// system.
 void FreeAllImages();
 
 // Replaces the image with a smoothly resized copy of the same depth.

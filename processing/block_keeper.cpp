@@ -141,4 +141,32 @@ void BlockKeeper::ReleaseAll() {
   }
 }
 
+void BlockKeeper::KeepAtMost(std::size_t bytes) {
+  for (;;) {
+    Header* largest = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::size_t kept = 0;
+      int at = -1;
+      for (int i = 0; i < places_; ++i) {
+        if (kept_[i] == nullptr) continue;
+        kept += kept_[i]->mapped;
+        if (at < 0 || kept_[i]->mapped > kept_[at]->mapped) at = i;
+      }
+      if (kept <= bytes) return;
+      largest = std::exchange(kept_[at], nullptr);
+    }
+    Unmap(largest);
+  }
+}
+
+std::size_t BlockKeeper::KeptBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t kept = 0;
+  for (int i = 0; i < places_; ++i) {
+    if (kept_[i] != nullptr) kept += kept_[i]->mapped;
+  }
+  return kept;
+}
+
 }  // namespace mirelight

@@ -1,8 +1,8 @@
 // Storage for large, picture-sized blocks: each is mapped whole, with
 // transparent huge pages asked for, and a freed one is kept for the next
 // request, since zeroing a kept block costs far less than faulting in fresh
-// pages. Small blocks come from calloc. The pixel heap and the image store's
-// bitmap storage each own one keeper.
+// pages. Small blocks come from calloc. ProgramHeap() is the one keeper
+// behind pixel buffers and the image store's bitmaps.
 //
 // Threads: every call may be made from any thread; a keeper guards its kept
 // blocks with a mutex of its own.
@@ -34,6 +34,13 @@ class BlockKeeper {
   // Unmaps every kept block.
   void ReleaseAll();
 
+  // Unmaps kept blocks, the largest first, until the kept blocks map at most
+  // `bytes` in all.
+  void KeepAtMost(std::size_t bytes);
+
+  // Bytes mapped by the kept blocks, headers and unused ends included.
+  std::size_t KeptBytes();
+
   struct Header;  // precedes every block; defined with the keeper's code
 
  private:
@@ -44,5 +51,10 @@ class BlockKeeper {
   int places_;
   bool at_most_double_;
 };
+
+// The program heap: pixel buffers and the image store's bitmap storage come
+// from it, so that a block freed by one serves the other. Six places, and a
+// kept block serves only requests of at least half its size.
+BlockKeeper& ProgramHeap();
 
 }  // namespace mirelight

@@ -1,6 +1,6 @@
-// The program heap for pixel buffers: every stage of a pass asks for a
-// buffer the size of the picture, so freed large buffers are kept for the
-// next stage (see BlockKeeper).
+// The program heap for pixel buffers and the image store's bitmaps: every
+// stage of a pass asks for a buffer the size of the picture, so freed large
+// blocks are kept for the next stage or bitmap (see BlockKeeper).
 #include "processing/block_keeper.h"
 #include "processing/processing.h"
 
@@ -10,10 +10,17 @@ namespace {
 
 constexpr std::int64_t kMaxBufferBytes = std::int64_t{1} << 31;
 
-// Two places: a stage holds at most two picture-sized buffers at once.
-BlockKeeper heap(2, false);
+// A pass of a 4000 x 3000 picture ends with four blocks kept: the source
+// image's, the two of the difference stage (the revealed image and the level
+// stage reuse them) and the resized image's. Two places more for pictures
+// whose sizes change from pass to pass.
+BlockKeeper heap(6, true);
 
 }  // namespace
+
+BlockKeeper& ProgramHeap() {
+  return heap;
+}
 
 std::int64_t PixelBufferBytes(std::int32_t width, std::int32_t height) {
   return std::int64_t{width} * std::int64_t{height} * 4;
@@ -30,6 +37,14 @@ void FreePixelBuffer(Pixel* buffer) {
 
 void ReleaseCachedPixelBuffers() {
   heap.ReleaseAll();
+}
+
+void TrimCachedPixelBuffers() {
+  heap.KeepAtMost(static_cast<std::size_t>(kKeptPixelBufferBound));
+}
+
+std::int64_t KeptPixelBufferBytes() {
+  return static_cast<std::int64_t>(heap.KeptBytes());
 }
 
 }  // namespace mirelight

@@ -33,9 +33,10 @@ std::int64_t PixelBufferBytes(std::int32_t width, std::int32_t height);
 
 // Grants a zero-filled buffer of `bytes` bytes from the program heap, or null
 // when bytes <= 0, bytes >= 2^31 or memory is exhausted. Safe from any thread.
-// The heap is a process-wide service guarded by one mutex of its own: it
-// keeps up to two freed large blocks (1 MiB and more) and zeroes one again
-// for a later request that fits, since fresh pages cost far more to touch.
+// The heap is a process-wide service guarded by one mutex of its own, shared
+// with the image store's bitmaps: it keeps up to six freed large blocks
+// (1 MiB and more) and zeroes one again for a later request that fits and
+// needs at least half of it, since fresh pages cost far more to touch.
 Pixel* AllocatePixelBuffer(std::int64_t bytes);
 
 // Returns a buffer from AllocatePixelBuffer to the heap; null is ignored.
@@ -46,6 +47,20 @@ void FreePixelBuffer(Pixel* buffer);
 // the program goes idle and should shrink; safe from any thread, and buffers
 // still in use are not affected.
 void ReleaseCachedPixelBuffers();
+
+// The most the heap keeps mapped once a pass has ended: room for the blocks
+// that a pass on a picture of up to about 15 megapixels leaves behind (128 MiB
+// at 4000 x 3000), so that the next such pass reuses them all, while a larger
+// picture's blocks go back to the system.
+inline constexpr std::int64_t kKeptPixelBufferBound = std::int64_t{160} << 20;
+
+// Gives kept blocks back, the largest first, until the kept blocks map at
+// most kKeptPixelBufferBound bytes. Call when a pass ends; safe from any
+// thread, and buffers in use are not affected.
+void TrimCachedPixelBuffers();
+
+// Bytes that the kept blocks map, for measurements.
+std::int64_t KeptPixelBufferBytes();
 
 // Values that cross threads, owned by whoever runs a pass (the program owns
 // one record, tests their own). None is ever reset: each keeps its value from

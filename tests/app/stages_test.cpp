@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/program.h"
 #include "app/shared_values.h"
 #include "platform/image_store.h"
 #include "platform/threads.h"
@@ -153,6 +154,48 @@ TEST_F(StagesTest, NarrowImagesEndTheSearchAt100) {
     ProgramValues().ProgressPercent = 0;
     RunStage(AnalysisStage, 0);
     EXPECT_EQ(ProgramValues().ProgressPercent.load(), 100);
+  }
+}
+
+TEST_F(StagesTest, EndOfAPassKeepsATypicalPicturesBlocksAndNoMoreThanTheBound) {
+  // The blocks of a pass, in the stages' order: the source, the analysis
+  // buffer, the difference stage's two buffers and the revealed image, the
+  // level stage's buffer. A 12-megapixel picture's are all kept for the next
+  // pass; after a wide picture the heap keeps no more than the bound.
+  struct Case {
+    int width, height;
+    bool all_kept;
+  };
+  const Case cases[] = {{4000, 3000, true}, {1024, 768, true}, {32000, 4000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    ReleaseCachedPixelBuffers();
+    const int revealed_width = c.width - c.width / 8;
+    ASSERT_NE(CreateImage(0, c.width, c.height, 24), nullptr);
+    FreePixelBuffer(AllocatePixelBuffer(PixelBufferBytes(c.width, c.height)));
+    Pixel* source = AllocatePixelBuffer(PixelBufferBytes(c.width, c.height));
+    Pixel* revealed = AllocatePixelBuffer(PixelBufferBytes(revealed_width, c.height));
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(revealed, nullptr);
+    FreePixelBuffer(source);
+    ASSERT_NE(CreateImage(1, revealed_width, c.height, 24), nullptr);
+    FreePixelBuffer(revealed);
+    platform::FreeImage(0);
+    FreePixelBuffer(AllocatePixelBuffer(PixelBufferBytes(revealed_width, c.height)));
+
+    platform::FreeImage(1);
+    const std::int64_t before = KeptPixelBufferBytes();
+    EndPass();
+    const std::int64_t after = KeptPixelBufferBytes();
+    EXPECT_LE(after, kKeptPixelBufferBound);
+    if (c.all_kept) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_LT(after, before);
+    }
+    ASSERT_NE(CreateImage(1, 1, 1, 24), nullptr);
+    EndPass();
+    EXPECT_FALSE(ImageExists(1));
   }
 }
 

@@ -92,5 +92,23 @@ TEST_F(ImageStoreTest, StoreTakesABitmapAndCanRecordAnotherDepth) {
   FreeImage(3);  // freeing an empty number is harmless
 }
 
+TEST_F(ImageStoreTest, FreedBitmapStorageServesAPixelBufferAndBack) {
+  // The store's bitmaps and the pixel buffers share one heap: a block freed
+  // by one is granted, zero-filled, to the other.
+  FreeAllImages();
+  ASSERT_NE(CreateImage(1, 2000, 1000, 32), nullptr);
+  std::uint8_t* bits = ImageBitmap(1)->bits.get();
+  bits[0] = 0xFF;
+  FreeImage(1);
+  Pixel* buffer = AllocatePixelBuffer(PixelBufferBytes(2000, 1000));
+  ASSERT_EQ(static_cast<void*>(buffer), static_cast<void*>(bits));
+  EXPECT_EQ(buffer[0], 0u);
+  buffer[1] = 0xFFFFFFFFu;
+  FreePixelBuffer(buffer);
+  ASSERT_NE(CreateImage(1, 1500, 1000, 32), nullptr);
+  EXPECT_EQ(ImageBitmap(1)->bits.get(), bits);
+  EXPECT_EQ(ImageBitmap(1)->bits[4], 0);
+}
+
 }  // namespace
 }  // namespace mirelight::platform

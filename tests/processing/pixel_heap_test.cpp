@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "processing/block_keeper.h"
 #include "processing/processing.h"
 #include "tests/support/stereogram.h"
 
@@ -94,8 +95,7 @@ TEST_F(PixelHeap, ThreadsShareTheHeap) {
       const std::int64_t words = (random.Next() % 4 == 0) ? (1 << 18) + random.Next() % (1 << 20)
                                                           : 1 + random.Next() % 5000;
       Pixel* buffer = AllocatePixelBuffer(words * 4);
-      if (buffer == nullptr || buffer[0] != 0 || buffer[words - 1] != 0 ||
-          buffer[words / 2] != 0) {
+      if (buffer == nullptr || buffer[0] != 0 || buffer[words - 1] != 0 || buffer[words / 2] != 0) {
         *ok = false;
         return;
       }
@@ -114,6 +114,83 @@ TEST_F(PixelHeap, ThreadsShareTheHeap) {
   for (int t = 0; t < 4; ++t) threads.emplace_back(work, 100 + t, &ok[t]);
   for (std::thread& thread : threads) thread.join();
   for (bool thread_ok : ok) EXPECT_TRUE(thread_ok);
+}
+
+TEST(BlockKeeper, KeepsAtMostTheBoundGivingBackTheLargestFirst) {
+  // Three freed blocks of 2, 5 and 9 MiB; what each maps is read from the
+  // keeper as it takes it.
+  const std::size_t sizes[3] = {2 << 20, 5 << 20, 9 << 20};
+  BlockKeeper keeper(4, true);
+  void* blocks[3];
+  for (int i = 0; i < 3; ++i) blocks[i] = keeper.Allocate(sizes[i]);
+  std::size_t mapped[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(blocks[i], nullptr);
+    const std::size_t before = keeper.KeptBytes();
+    keeper.Free(blocks[i]);
+    mapped[i] = keeper.KeptBytes() - before;
+    ASSERT_GE(mapped[i], sizes[i]);
+  }
+  const std::size_t all = mapped[0] + mapped[1] + mapped[2];
+
+  struct Case {
+    std::size_t bound;
+    bool kept[3];
+  };
+  const Case cases[] = {
+      {all, {true, true, true}},
+      {all - 1, {true, true, false}},
+      {mapped[2], {true, true, false}},  // the largest goes even though it alone would fit
+      {mapped[0] + mapped[1] - 1, {true, false, false}},
+      {mapped[0] - 1, {false, false, false}},
+      {0, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound);
+    keeper.KeepAtMost(c.bound);
+    std::size_t expected = 0;
+    for (int i = 0; i < 3; ++i) expected += c.kept[i] ? mapped[i] : 0;
+    EXPECT_EQ(keeper.KeptBytes(), expected);
+    // What is kept still serves its size, zero-filled.
+    for (int i = 0; i < 3; ++i) {
+      if (!c.kept[i]) continue;
+      void* again = keeper.Allocate(sizes[i]);
+      EXPECT_EQ(again, blocks[i]);
+      EXPECT_TRUE(AllZero(static_cast<Pixel*>(again), sizes[i] / 4));
+      static_cast<Pixel*>(again)[sizes[i] / 4 - 1] = 1;
+      keeper.Free(again);
+    }
+    // Refill for the next case.
+    for (int i = 0; i < 3; ++i) {
+      if (c.kept[i]) continue;
+      blocks[i] = keeper.Allocate(sizes[i]);
+      ASSERT_NE(blocks[i], nullptr);
+      keeper.Free(blocks[i]);
+    }
+    ASSERT_EQ(keeper.KeptBytes(), all);
+  }
+  keeper.ReleaseAll();
+  EXPECT_EQ(keeper.KeptBytes(), 0u);
+}
+
+TEST_F(PixelHeap, TrimGivesBackWhatExceedsTheBound) {
+  // After a picture whose buffer alone exceeds the bound, the trim gives that
+  // one back and keeps the smaller block for the next pass.
+  const std::int64_t big = kKeptPixelBufferBound + (std::int64_t{1} << 20);
+  const std::int64_t small = std::int64_t{2} << 20;
+  Pixel* large = AllocatePixelBuffer(big);
+  Pixel* other = AllocatePixelBuffer(small);
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(other, nullptr);
+  FreePixelBuffer(large);
+  FreePixelBuffer(other);
+  EXPECT_GT(KeptPixelBufferBytes(), kKeptPixelBufferBound);
+  TrimCachedPixelBuffers();
+  EXPECT_LE(KeptPixelBufferBytes(), kKeptPixelBufferBound);
+  EXPECT_GT(KeptPixelBufferBytes(), 0);
+  Pixel* again = AllocatePixelBuffer(small);
+  EXPECT_EQ(again, other);
+  FreePixelBuffer(again);
 }
 
 }  // namespace
