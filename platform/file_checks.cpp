@@ -73,8 +73,15 @@ std::size_t SkipColourTable(std::uint8_t flags, std::size_t i) {
 
 }  // namespace
 
+int MaxJpegScans(std::int64_t width, std::int64_t height) {
+  const std::int64_t pixels = std::max<std::int64_t>(1, width) * std::max<std::int64_t>(1, height);
+  return static_cast<int>(
+      std::clamp<std::int64_t>(kJpegScanBudget / pixels, kFewestJpegScansAllowed, kMostJpegScans));
+}
+
 bool JpegWithinLimits(const std::uint8_t* data, std::size_t size) {
   int scans = 0;
+  int max_scans = kMostJpegScans;
   std::int64_t coefficient_bytes = 0;
   bool progressive = false;
   std::size_t i = 2;  // after the start-of-image marker
@@ -91,11 +98,14 @@ bool JpegWithinLimits(const std::uint8_t* data, std::size_t size) {
     if (size - i < 2) break;
     const std::size_t length = Be16(data + i);
     if (length < 2) break;
-    if (code == 0xDA && ++scans > kMaxJpegScans) return false;
+    if (code == 0xDA && ++scans > max_scans) return false;
     if (IsFrameMarker(code) && coefficient_bytes == 0) {
       if (size - i < length) break;
       const std::uint8_t* frame = data + i + 2;
-      if (length >= 7 && !ImageSizeAllowed(Be16(frame + 3), Be16(frame + 1))) return false;
+      if (length >= 7) {
+        if (!ImageSizeAllowed(Be16(frame + 3), Be16(frame + 1))) return false;
+        max_scans = MaxJpegScans(Be16(frame + 3), Be16(frame + 1));
+      }
       coefficient_bytes = CoefficientBytes(frame, length - 2);
       if (coefficient_bytes < 0) break;
       progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;

@@ -13,9 +13,19 @@
 
 namespace mirelight::platform {
 
-// Scans a JPEG may have: a progressive file needs a handful, and every scan
-// costs a pass over the whole image.
-inline constexpr int kMaxJpegScans = 500;
+// Scans a JPEG may have. Every scan costs a pass over the whole image, while
+// the file can keep a scan down to a few bytes, so the limit follows the
+// announced size: at most kJpegScanBudget pixels passed over in all (beyond
+// the 10 scans of a usual progressive file, each scan so passed over costs
+// about as much as the rest of its decode), yet never fewer than
+// kFewestJpegScansAllowed (encoders write a dozen at most) nor more than
+// kMostJpegScans.
+inline constexpr std::int64_t kJpegScanBudget = 400'000'000;
+inline constexpr int kFewestJpegScansAllowed = 16;
+inline constexpr int kMostJpegScans = 500;
+
+// The scans a JPEG of width x height may have (sizes of at least 1).
+int MaxJpegScans(std::int64_t width, std::int64_t height);
 
 // Memory a JPEG decode may give to the coefficients of a file of more than
 // one scan (a progressive file keeps those of the whole image).
@@ -25,7 +35,8 @@ inline constexpr std::int64_t kMaxJpegCoefficientBytes = std::int64_t{512} << 20
 inline constexpr std::int64_t kMaxWmfRecords = 100000;
 
 // False when a JPEG stream (starting with its start-of-image marker) has more
-// than kMaxJpegScans start-of-scan markers, or its frame announces a size the
+// start-of-scan markers than MaxJpegScans allows for its frame's size (or
+// than kMostJpegScans before any frame), or its frame announces a size the
 // image store cannot hold or, with more than one scan, coefficients beyond
 // kMaxJpegCoefficientBytes. Markers are found as the decoder finds them:
 // segments skipped by their length, entropy-coded data and stray bytes

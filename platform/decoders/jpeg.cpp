@@ -60,7 +60,9 @@ void OutputMessage(j_common_ptr) {}
 // limit should the library ever find more.
 void LimitScans(j_common_ptr cinfo) {
   auto* s = reinterpret_cast<JpegState*>(cinfo);  // cinfo is the state's first member
-  if (s->cinfo.input_scan_number > kMaxJpegScans) FailOverLimit(s);
+  if (s->cinfo.input_scan_number > MaxJpegScans(s->cinfo.image_width, s->cinfo.image_height)) {
+    FailOverLimit(s);
+  }
 }
 
 // The one place the library's error exit lands. Runs `step` and answers

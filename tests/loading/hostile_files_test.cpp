@@ -42,7 +42,9 @@ TEST_F(HostileFiles, EachIsRefusedOrLoadsAtItsAnnouncedSize) {
 }
 
 TEST_F(HostileFiles, TheFallbackRefusesWhatTheJpegDecoderRefusesForALimit) {
-  const Bytes files[] = {testing::ManyScanJpeg(64, 64, platform::kMaxJpegScans + 1),
+  // A larger picture may have fewer scans: 201 are too many for 2000 x 1000.
+  const Bytes files[] = {testing::ManyScanJpeg(64, 64, platform::MaxJpegScans(64, 64) + 1),
+                         testing::ManyScanJpeg(2000, 1000, platform::MaxJpegScans(2000, 1000) + 1),
                          testing::JpegAnnouncing(30000, 16000)};
   for (const Bytes& bytes : files) {
     platform::DecodeJob job;
@@ -52,10 +54,20 @@ TEST_F(HostileFiles, TheFallbackRefusesWhatTheJpegDecoderRefusesForALimit) {
     EXPECT_EQ(LoadPictureBytesAt(0, bytes.data(), bytes.size(), 96, 96), nullptr);
   }
   // The same pictures within the limits load by both routes.
-  const Bytes within = testing::ManyScanJpeg(64, 64, platform::kMaxJpegScans);
+  const Bytes within = testing::ManyScanJpeg(64, 64, platform::MaxJpegScans(64, 64));
   EXPECT_NE(LoadPictureBytesAt(0, within.data(), within.size(), 96, 96), nullptr);
   EXPECT_EQ(platform::LoadImageBytes(0, within.data(), within.size()),
             platform::LoadOutcome::kLoaded);
+}
+
+TEST(JpegLimits, TheScanLimitFollowsTheAnnouncedSize) {
+  const struct {
+    int width, height, scans;
+  } cases[] = {
+      {1, 1, 500}, {640, 480, 500}, {1000, 1000, 400}, {4000, 3000, 33}, {32767, 32767, 16}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::MaxJpegScans(c.width, c.height), c.scans) << c.width << "x" << c.height;
+  }
 }
 
 TEST(JpegLimits, ScansAreCountedAsTheDecoderFindsThem) {
@@ -64,7 +76,7 @@ TEST(JpegLimits, ScansAreCountedAsTheDecoderFindsThem) {
   EXPECT_TRUE(JpegWithinLimits(plain.data(), plain.size()));
   // Scans after the end-of-image marker are never decoded.
   Bytes after_end = plain;
-  const Bytes many = testing::ManyScanJpeg(32, 32, platform::kMaxJpegScans + 1);
+  const Bytes many = testing::ManyScanJpeg(32, 32, platform::MaxJpegScans(32, 32) + 1);
   after_end.insert(after_end.end(), many.begin() + 2, many.end());
   EXPECT_TRUE(JpegWithinLimits(after_end.data(), after_end.size()));
   // Stray bytes between the segments are skipped as the decoder skips them.

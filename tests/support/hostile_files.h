@@ -63,7 +63,7 @@ inline Bytes ManyScanJpeg(int width, int height, int scans) {
 // not the file's.
 inline Bytes JpegWithManyScansInASegment(int width, int height) {
   const Bytes plain = FlatProgressiveJpeg(width, height);
-  const Bytes inner = ManyScanJpeg(16, 16, 4 * platform::kMaxJpegScans);
+  const Bytes inner = ManyScanJpeg(16, 16, 4 * platform::kMostJpegScans);
   Bytes bytes = {0xFF, 0xD8, 0xFF, 0xE9};
   const std::size_t length = inner.size() + 2;
   bytes.push_back(static_cast<std::uint8_t>(length >> 8));
@@ -207,7 +207,7 @@ struct HostileFile {
 
 // The table for pictures of width x height (at least 64 x 64).
 inline std::vector<HostileFile> HostileFiles(int width, int height) {
-  const int limit = platform::kMaxJpegScans;
+  const int limit = platform::MaxJpegScans(width, height);
   std::vector<HostileFile> files;
   files.push_back({"jpeg of 20000 scans", ManyScanJpeg(width, height, 20000), false});
   files.push_back({"jpeg one scan over the limit", ManyScanJpeg(width, height, limit + 1), false});
