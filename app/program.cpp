@@ -1,9 +1,9 @@
 #include "app/program.h"
 
-#include "platform/decoders/decoder.h"
 #include "platform/desktop.h"
 #include "platform/display.h"
 #include "platform/image_store.h"
+#include "platform/images/decoders/decoder.h"
 #include "platform/threads.h"
 #include "processing/processing.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "loading/loading.h"
-#include "platform/decoders/decoder.h"
 #include "platform/image_store.h"
+#include "platform/images/decoders/decoder.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/stereogram.h"
 

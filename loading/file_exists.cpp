@@ -1,4 +1,5 @@
 #include "loading/loading.h"
+#include "platform/files.h"
 
 namespace mirelight {
 

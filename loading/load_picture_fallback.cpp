@@ -1,8 +1,8 @@
 #include "loading/loading.h"
 #include "loading/picture_fallback.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/picture.h"
-#include "platform/regular_file.h"
 
 namespace mirelight {
 

@@ -1,6 +1,6 @@
 #include "loading/loading.h"
 #include "loading/picture_fallback.h"
-#include "platform/regular_file.h"
+#include "platform/files.h"
 
 namespace mirelight {
 

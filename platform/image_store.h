@@ -111,16 +111,6 @@ enum class LoadOutcome {
 // file makes the image). Every reader works on these bytes.
 LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::size_t size);
 
-// LoadImageBytes over `path` read once (ReadFileBytes, regular_file.h).
-// Returns the new image's handle, or null with the number left empty.
-// Linux has no share modes: the file is opened for reading only, and a file
-// that another process holds open is read like any other.
-ImageHandle LoadImageFile(std::int32_t number, const char* path);
-
-// Size of what exists under `path`: -1 when nothing (or an empty name),
-// -2 for a directory, otherwise the file's size in bytes.
-std::int64_t FileSizeQuery(const char* path);
-
 void FreeImage(std::int32_t number);
 
 // Frees every image and gives every block the program heap keeps back to the

@@ -12,8 +12,9 @@
 #include <string>
 
 #include "loading/loading.h"
-#include "platform/decoders/decoder.h"
+#include "platform/files.h"
 #include "platform/image_store.h"
+#include "platform/images/decoders/decoder.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "loading/loading.h"
 #include "loading/picture_fallback.h"
-#include "platform/decoders/decoder.h"
-#include "platform/file_checks.h"
 #include "platform/image_store.h"
-#include "tests/loading/library_fixtures.h"
+#include "platform/images/decoders/decoder.h"
+#include "platform/images/file_checks.h"
+#include "tests/support/library_fixtures.h"
 
 namespace mirelight {
 namespace {

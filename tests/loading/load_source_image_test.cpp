@@ -13,8 +13,9 @@
 
 #include "loading/loading.h"
 #include "loading/picture_fallback.h"
-#include "platform/decoders/decoder.h"
+#include "platform/files.h"
 #include "platform/image_store.h"
+#include "platform/images/decoders/decoder.h"
 
 namespace mirelight {
 namespace {

@@ -10,7 +10,7 @@
 #include "loading/loading.h"
 #include "platform/image_store.h"
 #include "platform/picture.h"
-#include "tests/loading/library_fixtures.h"
+#include "tests/support/library_fixtures.h"
 
 namespace mirelight {
 namespace {

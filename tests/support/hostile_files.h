@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_checks.h"
+#include "platform/images/file_checks.h"
 #include "tests/support/jpeg_encoder.h"
 
 namespace mirelight::testing {

@@ -1,0 +1,222 @@
+// The controls: progress bar, text label and image control.
+#include <cairo.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "platform/gtk/desktop_internal.h"
+
+namespace mirelight::platform::desktop {
+
+namespace {
+
+// What callers know of a progress bar, so that setting it costs no round trip
+// to the UI thread. Guarded by progress_mutex.
+struct ProgressState {
+  std::int32_t minimum = 0;
+  std::int32_t maximum = 0;
+  std::int32_t position = 0;
+  bool update_pending = false;  // an update task is queued and not yet run
+};
+
+std::mutex progress_mutex;
+std::map<std::pair<std::int32_t, std::int32_t>, ProgressState> progress_bars;
+
+double Fraction(const ProgressState& state) {
+  return static_cast<double>(state.position - state.minimum) /
+         static_cast<double>(static_cast<std::int64_t>(state.maximum) - state.minimum);
+}
+
+void UpdateProgressBar(std::int32_t window, std::int32_t control) {
+  double fraction = 0;
+  {
+    std::lock_guard lock(progress_mutex);
+    const auto it = progress_bars.find({window, control});
+    if (it == progress_bars.end()) return;
+    it->second.update_pending = false;
+    fraction = Fraction(it->second);
+  }
+  const WindowRecord* record = WindowRecordOf(window);
+  if (record == nullptr) return;
+  const auto widget = record->controls.find(control);
+  if (widget != record->controls.end() && GTK_IS_PROGRESS_BAR(widget->second)) {
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget->second), fraction);
+  }
+}
+
+// The theme draws a thin strip in the middle of the bar's box; let the
+// trough and the filled part take the whole height instead. The rules must
+// reach the bar's inner nodes, so they are added for the screen, once per
+// height, and match only bars carrying that height's style class.
+void FillHeight(GtkWidget* bar, std::int32_t height_units) {
+  static std::set<int> styled_heights;              // UI thread only
+  const int inner = std::max(1, height_units - 2);  // within the trough's border
+  gchar* class_name = g_strdup_printf("mirelight-bar-%d", inner);
+  if (styled_heights.insert(inner).second) {
+    gchar* css = g_strdup_printf(
+        "progressbar.%s trough { min-height: %dpx; } progressbar.%s progress { min-height: %dpx; }",
+        class_name, inner, class_name, inner);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                              GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+    g_free(css);
+  }
+  gtk_style_context_add_class(gtk_widget_get_style_context(bar), class_name);
+  g_free(class_name);
+}
+
+gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  auto* surface = static_cast<cairo_surface_t*>(data);
+  // One image pixel on one screen pixel, whatever the scale factor.
+  const double scale = gtk_widget_get_scale_factor(widget);
+  cairo_surface_set_device_scale(surface, scale, scale);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_paint(cr);
+  return FALSE;
+}
+
+void FreeSurface(gpointer data, GClosure*) {
+  cairo_surface_destroy(static_cast<cairo_surface_t*>(data));
+}
+
+// A copy of the bitmap as a surface of 32-bit words whose top byte the
+// drawing ignores; null when there is no picture or no memory.
+cairo_surface_t* MakeSurface(const Bitmap* bitmap) {
+  if (bitmap == nullptr || bitmap->width < 1 || bitmap->height < 1 || bitmap->bits == nullptr) {
+    return nullptr;
+  }
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap->width, bitmap->height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  // Rows of RGB24 are width words with no padding, the layout of a pixel
+  // buffer, so the bitmap is converted straight into the surface.
+  if (stride != bitmap->width * 4) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  ReadBitmapPixels(*bitmap, reinterpret_cast<Pixel*>(data),
+                   static_cast<std::int64_t>(bitmap->width) * bitmap->height);
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+}  // namespace
+
+void ForgetProgressBars(std::int32_t window) {
+  std::lock_guard lock(progress_mutex);
+  std::erase_if(progress_bars, [window](const auto& entry) { return entry.first.first == window; });
+}
+
+void ForgetProgressBar(std::int32_t window, std::int32_t control) {
+  std::lock_guard lock(progress_mutex);
+  progress_bars.erase({window, control});
+}
+
+}  // namespace mirelight::platform::desktop
+
+namespace mirelight::platform {
+
+using namespace desktop;
+
+bool CreateProgressBar(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
+                       std::int32_t width, std::int32_t height, std::int32_t minimum,
+                       std::int32_t maximum) {
+  if (maximum <= minimum) return false;
+  bool created = false;
+  RunOnUiThread([&] {
+    WindowRecord* record = WindowRecordOf(window);
+    if (record == nullptr) return;
+    GtkWidget* bar = gtk_progress_bar_new();
+    FillHeight(bar, SizeToUnits(height));
+    PutControl(*record, control, bar, x, y, width, height);
+    std::lock_guard lock(progress_mutex);
+    progress_bars[{window, control}] = ProgressState{minimum, maximum, minimum, false};
+    created = true;
+  });
+  return created;
+}
+
+void SetProgressPosition(std::int32_t window, std::int32_t control, std::int32_t position) {
+  std::lock_guard lock(progress_mutex);
+  const auto it = progress_bars.find({window, control});
+  if (it == progress_bars.end()) return;
+  ProgressState& state = it->second;
+  position = std::clamp(position, state.minimum, state.maximum);
+  if (position == state.position) return;
+  state.position = position;
+  if (state.update_pending) return;  // the queued update will show the new value
+  state.update_pending = PostToUiThread([window, control] { UpdateProgressBar(window, control); });
+}
+
+std::int32_t ProgressPosition(std::int32_t window, std::int32_t control) {
+  std::lock_guard lock(progress_mutex);
+  const auto it = progress_bars.find({window, control});
+  return it == progress_bars.end() ? 0 : it->second.position;
+}
+
+bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
+                     std::int32_t width, std::int32_t height, const char* text) {
+  bool created = false;
+  RunOnUiThread([&] {
+    WindowRecord* record = WindowRecordOf(window);
+    if (record == nullptr) return;
+    gchar* valid = g_utf8_make_valid(text != nullptr ? text : "", -1);
+    GtkWidget* label = gtk_label_new(valid);
+    g_free(valid);
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.5f);
+    gtk_label_set_yalign(GTK_LABEL(label), 0.5f);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    PutControl(*record, control, label, x, y, width, height);
+    created = true;
+  });
+  return created;
+}
+
+bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
+                        std::int32_t width, std::int32_t height, ImageHandle bitmap) {
+  // The bitmap is read here, on the caller's thread, which is the thread
+  // that may use the image store.
+  cairo_surface_t* surface = MakeSurface(bitmap);
+  bool created = false;
+  RunOnUiThread([&] {
+    WindowRecord* record = WindowRecordOf(window);
+    if (record == nullptr) return;
+    GtkWidget* area = gtk_drawing_area_new();
+    if (surface != nullptr) {
+      g_signal_connect_data(area, "draw", G_CALLBACK(DrawImage), surface, FreeSurface,
+                            static_cast<GConnectFlags>(0));
+      surface = nullptr;  // owned by the handler now
+    }
+    PutControl(*record, control, area, x, y, width, height);
+    created = true;
+  });
+  if (surface != nullptr) cairo_surface_destroy(surface);
+  return created;
+}
+
+std::string LabelText(std::int32_t window, std::int32_t control) {
+  std::string text;
+  RunOnUiThread([&] {
+    const WindowRecord* record = WindowRecordOf(window);
+    if (record == nullptr) return;
+    const auto it = record->controls.find(control);
+    if (it != record->controls.end() && GTK_IS_LABEL(it->second)) {
+      text = gtk_label_get_text(GTK_LABEL(it->second));
+    }
+  });
+  return text;
+}
+
+}  // namespace mirelight::platform

@@ -1,0 +1,148 @@
+// The file dialog and the message boxes. Each runs on the UI thread without
+// a nested main loop: the caller waits until the dialog's answer arrives.
+#include "platform/gtk/desktop_internal.h"
+
+namespace mirelight::platform::desktop {
+
+namespace {
+
+struct DialogAnswer {
+  std::string* path = nullptr;  // file dialog only
+  TaskDone done;
+  bool answered = false;
+};
+
+void OnFileDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
+  auto* answer = static_cast<DialogAnswer*>(data);
+  if (answer->answered) return;
+  answer->answered = true;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    // Null for a location that is not a local file.
+    if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      *answer->path = name;
+      g_free(name);
+    }
+  }
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  answer->done();
+  delete answer;
+}
+
+void OnMessageResponse(GtkDialog* dialog, gint, gpointer data) {
+  auto* answer = static_cast<DialogAnswer*>(data);
+  if (answer->answered) return;
+  answer->answered = true;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  answer->done();
+  delete answer;
+}
+
+// The chooser opens with its location entry shown and focused, so that what
+// the user types names a file instead of starting a search, and one Escape
+// still cancels. The setting lives in the in-memory settings backend.
+void ShowLocationEntry() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  GSettingsSchema* schema = source != nullptr ? g_settings_schema_source_lookup(
+                                                    source, "org.gtk.Settings.FileChooser", TRUE)
+                                              : nullptr;
+  if (schema == nullptr) return;
+  if (g_settings_schema_has_key(schema, "location-mode")) {
+    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    g_settings_set_string(settings, "location-mode", "filename-entry");
+    g_object_unref(settings);
+  }
+  g_settings_schema_unref(schema);
+}
+
+// Opens the location entry of the chooser widget inside `widget`, the way
+// Ctrl+L does: the setting above is not honoured when the chooser starts in
+// a folder of its own choosing.
+void OpenLocationEntry(GtkWidget* widget, gpointer) {
+  if (GTK_IS_FILE_CHOOSER_WIDGET(widget)) {
+    g_signal_emit_by_name(widget, "location-popup", "");
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), OpenLocationEntry, nullptr);
+  }
+}
+
+// One Escape cancels the dialog, even while the location entry, which would
+// otherwise take the first Escape to close itself, has the focus.
+gboolean OnFileDialogKey(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  return TRUE;
+}
+
+}  // namespace
+
+}  // namespace mirelight::platform::desktop
+
+namespace mirelight::platform {
+
+using namespace desktop;
+
+std::string ChooseFileToOpen(const char* title) {
+  std::string path;
+  RunOnUiThreadDeferred([&](TaskDone done) {
+    ShowLocationEntry();
+    gchar* valid_title = g_utf8_make_valid(title != nullptr ? title : "", -1);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        valid_title, DialogOwner(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    g_free(valid_title);
+    if (dialog == nullptr) {
+      done();
+      return;
+    }
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_select_multiple(chooser, FALSE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    auto* answer = new DialogAnswer{&path, std::move(done)};
+    g_signal_connect(dialog, "response", G_CALLBACK(OnFileDialogResponse), answer);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnFileDialogKey), nullptr);
+    gtk_widget_show(dialog);
+    OpenLocationEntry(dialog, nullptr);
+  });
+  return path;
+}
+
+void ShowMessageBox(const char* title, const char* text, MessageIcon icon) {
+  RunOnUiThreadDeferred([&](TaskDone done) {
+    const bool error = icon == MessageIcon::kError;
+    gchar* valid_text = g_utf8_make_valid(text != nullptr ? text : "", -1);
+    GtkWidget* dialog = gtk_message_dialog_new(
+        DialogOwner(),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", valid_text);
+    g_free(valid_text);
+    if (dialog == nullptr) {
+      done();
+      return;
+    }
+    gchar* valid_title = g_utf8_make_valid(title != nullptr ? title : "", -1);
+    gtk_window_set_title(GTK_WINDOW(dialog), valid_title);
+    g_free(valid_title);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+
+    // The toolkit no longer draws the kind's icon by itself; put it back, and
+    // name it for assistive technology.
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    const char* name = error ? "dialog-error" : "dialog-information";
+    const char* symbolic = error ? "dialog-error-symbolic" : "dialog-information-symbolic";
+    GtkWidget* image = gtk_image_new_from_icon_name(
+        gtk_icon_theme_has_icon(theme, name) ? name : symbolic, GTK_ICON_SIZE_DIALOG);
+    atk_object_set_name(gtk_widget_get_accessible(image), error ? "Error" : "Information");
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(image);
+
+    auto* answer = new DialogAnswer{nullptr, std::move(done)};
+    g_signal_connect(dialog, "response", G_CALLBACK(OnMessageResponse), answer);
+    gtk_window_present(GTK_WINDOW(dialog));
+  });
+}
+
+}  // namespace mirelight::platform

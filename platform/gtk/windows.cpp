@@ -1,0 +1,194 @@
+// The window table: numbered top-level windows, each owned by the thread
+// that opened it. The table lives on the UI thread.
+#include <gdk/gdkx.h>
+
+#include <memory>
+
+#include "platform/gtk/desktop_internal.h"
+
+namespace mirelight::platform::desktop {
+
+namespace {
+
+std::map<std::int32_t, std::unique_ptr<WindowRecord>> windows;  // UI thread only
+std::uint64_t show_counter = 0;                                 // UI thread only
+
+// A close request (close box, Alt+F4, the window manager) becomes an event
+// for the owner; returning TRUE keeps the window open.
+gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  const std::int32_t number = GPOINTER_TO_INT(data);
+  if (const WindowRecord* record = WindowRecordOf(number)) {
+    PushEvent(record->owner, Event{EventKind::kCloseWindow, number});
+  }
+  return TRUE;
+}
+
+void RemoveOnUiThread(std::int32_t number) {
+  const auto it = windows.find(number);
+  if (it == windows.end()) return;
+  std::unique_ptr<WindowRecord> record = std::move(it->second);
+  windows.erase(it);
+  gtk_widget_destroy(record->window);
+  ForgetProgressBars(number);
+  RemoveWindowOwner(record->owner, number);
+}
+
+void ShowOnUiThread(WindowRecord& record) {
+  gtk_widget_show(record.window);
+  gtk_window_present(GTK_WINDOW(record.window));
+  record.shown_order = ++show_counter;
+}
+
+bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
+                            std::thread::id owner) {
+  RemoveOnUiThread(number);
+  const DisplayInfo& display = PrimaryDisplay();
+
+  auto record = std::make_unique<WindowRecord>();
+  record->number = number;
+  record->owner = owner;
+  record->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (record->window == nullptr) return false;
+  GtkWindow* window = GTK_WINDOW(record->window);
+
+  gchar* title = g_utf8_make_valid(settings.title != nullptr ? settings.title : "", -1);
+  gtk_window_set_title(window, title);
+  g_free(title);
+  gtk_window_set_resizable(window, FALSE);
+  gtk_window_set_deletable(window, settings.close_box);
+
+  record->fixed = gtk_fixed_new();
+  gtk_widget_set_size_request(record->fixed, SizeToUnits(settings.client_width),
+                              SizeToUnits(settings.client_height));
+  gtk_container_add(GTK_CONTAINER(window), record->fixed);
+  gtk_widget_show(record->fixed);
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), GINT_TO_POINTER(number));
+
+  // With centre gravity the window manager keeps the middle of the client
+  // area where it was asked to be and grows the frame evenly around it, so
+  // the outer frame ends up centred, not the client area.
+  if (display.known) {
+    gtk_window_set_gravity(window, GDK_GRAVITY_CENTER);
+    gtk_window_move(
+        window,
+        display.geometry.x + (display.geometry.width - SizeToUnits(settings.client_width)) / 2,
+        display.geometry.y + (display.geometry.height - SizeToUnits(settings.client_height)) / 2);
+  } else {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+
+  // The frame's buttons and menu entries follow the window's functions and
+  // decorations, which can only be set on the realized window.
+  gtk_widget_realize(record->window);
+  if (GdkWindow* gdk_window = gtk_widget_get_window(record->window)) {
+    int functions = GDK_FUNC_MOVE;
+    int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
+    if (settings.close_box) {
+      functions |= GDK_FUNC_CLOSE;
+      decorations |= GDK_DECOR_MENU;
+    }
+    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
+    gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(decorations));
+  }
+
+  WindowRecord& stored = *record;
+  windows[number] = std::move(record);
+  AddWindowOwner(owner);
+  if (settings.visible) ShowOnUiThread(stored);
+  return true;
+}
+
+}  // namespace
+
+WindowRecord* WindowRecordOf(std::int32_t number) {
+  const auto it = windows.find(number);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+void PutControl(WindowRecord& record, std::int32_t control, GtkWidget* widget, std::int32_t x,
+                std::int32_t y, std::int32_t width, std::int32_t height) {
+  const auto old = record.controls.find(control);
+  if (old != record.controls.end()) {
+    gtk_widget_destroy(old->second);
+    record.controls.erase(old);
+    ForgetProgressBar(record.number, control);
+  }
+  gtk_widget_set_size_request(widget, SizeToUnits(width), SizeToUnits(height));
+  gtk_fixed_put(GTK_FIXED(record.fixed), widget, ToUnits(x), ToUnits(y));
+  gtk_widget_show(widget);
+  record.controls[control] = widget;
+}
+
+GtkWindow* DialogOwner() {
+  WindowRecord* latest = nullptr;
+  for (auto& [number, record] : windows) {
+    if (gtk_window_is_active(GTK_WINDOW(record->window))) return GTK_WINDOW(record->window);
+    if (gtk_widget_get_visible(record->window) && record->shown_order > 0 &&
+        (latest == nullptr || record->shown_order > latest->shown_order)) {
+      latest = record.get();
+    }
+  }
+  return latest != nullptr ? GTK_WINDOW(latest->window) : nullptr;
+}
+
+void RemoveAllWindowsOnUiThread() {
+  while (!windows.empty()) RemoveOnUiThread(windows.begin()->first);
+}
+
+}  // namespace mirelight::platform::desktop
+
+namespace mirelight::platform {
+
+using namespace desktop;
+
+bool OpenWindow(std::int32_t number, const WindowSettings& settings) {
+  const std::thread::id owner = std::this_thread::get_id();
+  bool opened = false;
+  RunOnUiThread([&] { opened = CreateWindowOnUiThread(number, settings, owner); });
+  return opened;
+}
+
+void PresentWindow(std::int32_t number) {
+  RunOnUiThread([number] {
+    if (WindowRecord* record = WindowRecordOf(number)) ShowOnUiThread(*record);
+  });
+}
+
+void RemoveWindow(std::int32_t number) {
+  RunOnUiThread([number] { RemoveOnUiThread(number); });
+}
+
+void RemoveAllWindows() {
+  RunOnUiThread(RemoveAllWindowsOnUiThread);
+}
+
+bool WindowExists(std::int32_t number) {
+  bool exists = false;
+  RunOnUiThread([&] { exists = WindowRecordOf(number) != nullptr; });
+  return exists;
+}
+
+bool WindowIsVisible(std::int32_t number) {
+  bool visible = false;
+  RunOnUiThread([&] {
+    if (const WindowRecord* record = WindowRecordOf(number)) {
+      visible = gtk_widget_get_visible(record->window);
+    }
+  });
+  return visible;
+}
+
+std::uint64_t WindowSystemId(std::int32_t number) {
+  std::uint64_t id = 0;
+  RunOnUiThread([&] {
+    const WindowRecord* record = WindowRecordOf(number);
+    if (record == nullptr) return;
+    GdkWindow* gdk_window = gtk_widget_get_window(record->window);
+    if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {
+      id = gdk_x11_window_get_xid(gdk_window);
+    }
+  });
+  return id;
+}
+
+}  // namespace mirelight::platform

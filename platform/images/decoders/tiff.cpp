@@ -1,0 +1,154 @@
+// TIFF through libtiff's RGBA image reader, which converts every photometric
+// interpretation it knows to 8-bit red, green, blue, alpha. libtiff reads
+// the file's bytes in memory through client procedures.
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/images/decoders/decoder.h"
+#include "platform/images/decoders/support.h"
+
+namespace mirelight::platform {
+namespace {
+
+// Largest single allocation libtiff may make for one file (strip and tile
+// buffers, tag arrays). The RGBA raster itself is the image's own memory.
+constexpr tmsize_t kMaxTiffAllocation = tmsize_t{512} << 20;
+
+constexpr std::uint16_t kOldJpeg = 6;
+constexpr std::uint16_t kOldDeflate = 32946;
+
+int SilentHandler(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
+
+// Messages raised before a file is open go to libtiff's process-wide
+// handlers; those are silenced once.
+void SilenceGlobalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+// The open file: libtiff's handle over the bytes it reads.
+struct TiffState {
+  ByteReader bytes;
+  TIFF* tiff = nullptr;
+
+  ~TiffState() {
+    if (tiff != nullptr) TIFFClose(tiff);
+  }
+};
+
+ByteReader& Bytes(thandle_t handle) {
+  return static_cast<TiffState*>(handle)->bytes;
+}
+
+tmsize_t ReadProc(thandle_t handle, void* out, tmsize_t count) {
+  if (count < 0) return -1;
+  return static_cast<tmsize_t>(Bytes(handle).Read(out, static_cast<std::size_t>(count)));
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) {
+  return -1;
+}
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+    return static_cast<toff_t>(-1);
+  ByteReader& bytes = Bytes(handle);
+  const toff_t base = whence == SEEK_CUR ? bytes.offset : whence == SEEK_END ? bytes.size : 0;
+  // Offsets come from the file; one past the end is as far as a reader goes.
+  if (offset > bytes.size || base + offset > bytes.size) return static_cast<toff_t>(-1);
+  bytes.offset = static_cast<std::size_t>(base + offset);
+  return bytes.offset;
+}
+
+int CloseProc(thandle_t) {
+  return 0;
+}
+
+toff_t SizeProc(thandle_t handle) {
+  return Bytes(handle).size;
+}
+
+// The bytes are in memory already: libtiff reads strips and tiles straight
+// from them.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+  ByteReader& bytes = Bytes(handle);
+  *base = const_cast<std::uint8_t*>(bytes.data);
+  *size = bytes.size;
+  return 1;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+Verdict Accept(DecodeJob& job) {
+  SilenceGlobalHandlers();
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return Verdict::kDamaged;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, SilentHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, SilentHandler, nullptr);
+  auto state = std::make_unique<TiffState>();
+  state->bytes = {job.data, job.size, 0};
+  state->tiff = TIFFClientOpenExt("file", "r", state.get(), ReadProc, WriteProc, SeekProc,
+                                  CloseProc, SizeProc, MapProc, UnmapProc, options);
+  TIFFOpenOptionsFree(options);
+  if (state->tiff == nullptr) return Verdict::kNotMine;
+  TIFF* tiff = state->tiff;
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t compression = COMPRESSION_NONE;
+  if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+      TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1 ||
+      TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression) != 1 ||
+      compression == kOldJpeg || compression == kOldDeflate) {
+    return Verdict::kDamaged;
+  }
+  if (!ImageSizeAllowed(width, height)) return Verdict::kOverLimit;
+  job.width = static_cast<std::int32_t>(width);
+  job.height = static_cast<std::int32_t>(height);
+  job.bits_per_pixel = 32;
+  job.state = state.release();
+  return Verdict::kTaken;
+}
+
+void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
+  TIFF* tiff = static_cast<TiffState*>(job.state)->tiff;
+  // A 32-bit bitmap row holds exactly one raster row, so the raster is read
+  // straight into the bitmap. libtiff's bottom-left orientation puts the
+  // picture's first row last in memory.
+  if (stride != job.width * 4) return;
+  auto* raster = reinterpret_cast<std::uint32_t*>(pixels);
+  TIFFReadRGBAImageOriented(tiff, static_cast<std::uint32_t>(job.width),
+                            static_cast<std::uint32_t>(job.height), raster,
+                            first_row_last ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT,
+                            /*stop_on_error=*/0);
+  // Raster words are red in the low byte, then green, blue, alpha; the
+  // bitmap stores blue, green, red, alpha.
+  const std::int64_t count = std::int64_t{job.width} * job.height;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint32_t abgr = raster[i];
+    std::uint8_t* out = pixels + i * 4;
+    out[0] = static_cast<std::uint8_t>(TIFFGetB(abgr));
+    out[1] = static_cast<std::uint8_t>(TIFFGetG(abgr));
+    out[2] = static_cast<std::uint8_t>(TIFFGetR(abgr));
+    out[3] = static_cast<std::uint8_t>(TIFFGetA(abgr));
+  }
+}
+
+void Release(DecodeJob& job) {
+  delete static_cast<TiffState*>(job.state);
+  job.state = nullptr;
+}
+
+}  // namespace
+
+const ImageDecoder kTiffDecoder = {"TIFF", Accept, Decode, Release};
+
+}  // namespace mirelight::platform
