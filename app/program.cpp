@@ -3,7 +3,6 @@
 #include "platform/desktop.h"
 #include "platform/display.h"
 #include "platform/image_store.h"
-#include "platform/images/decoders/decoder.h"
 #include "platform/threads.h"
 #include "processing/processing.h"
 
@@ -18,7 +17,6 @@ ViewLimits view_limits;
 
 bool StartProgram() {
   if (!platform::StartDesktop()) return false;
-  platform::RegisterBuiltinDecoders();
   std::int32_t width = 0, height = 0;
   platform::PrimaryDisplaySize(&width, &height);
   view_limits = ComputeViewLimits(width, height);

@@ -9,9 +9,8 @@
 
 namespace mirelight {
 
-// Starts the desktop layer, registers the decoders and computes the view
-// limits from the primary display once. Returns false when no display can be
-// opened.
+// Starts the desktop layer and computes the view limits from the primary
+// display once. Returns false when no display can be opened.
 bool StartProgram();
 
 // One pass up to and including the stages: the file dialog, the checks and

@@ -19,7 +19,6 @@
 
 #include "loading/loading.h"
 #include "platform/image_store.h"
-#include "platform/images/decoders/decoder.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/stereogram.h"
 
@@ -68,7 +67,6 @@ enum class Route { kLoadSourceImage, kFallbackAlone };
 Cost Measure(const std::string& path, Route route) {
   const pid_t child = fork();
   if (child == 0) {
-    mirelight::platform::RegisterBuiltinDecoders();
     if (route == Route::kLoadSourceImage) {
       mirelight::LoadSourceImage(path.c_str());
     } else {

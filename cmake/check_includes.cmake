@@ -6,11 +6,14 @@
 #   platform/images/  system-neutral: no toolkit header, nothing of a system's
 #                     folder and none of the contracts that a system implements
 #                     (the images sit below the system and never call it).
-#   platform/*.h      the contracts: no toolkit, POSIX or system folder header.
-#   loading/, app/    only the contracts: no toolkit or system folder header.
+#   platform/*.h      the contracts: no toolkit or POSIX header, nothing of
+#                     platform/images/ or a system's folder.
+#   loading/, app/    only the contracts: no toolkit header and nothing of
+#                     platform/images/ or a system's folder.
 set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo|windows)\\.h>")
 set(posix "<(unistd|pthread|fcntl|dirent)\\.h>|<sys/")
 set(system_folder "\"platform/gtk/")
+set(implementations "\"platform/(images|gtk)/")
 set(system_contracts "\"platform/(desktop|display|threads|files|picture)\\.h\"")
 set(above_processing "\"(platform|loading|app)/")
 
@@ -32,13 +35,13 @@ endfunction()
 foreach(ext h cpp)
   check("processing/*.${ext}" "${toolkit}|${above_processing}")
   check("platform/images/*.${ext}" "${toolkit}|${system_folder}|${system_contracts}")
-  check("loading/*.${ext}" "${toolkit}|${system_folder}")
-  check("app/*.${ext}" "${toolkit}|${system_folder}")
+  check("loading/*.${ext}" "${toolkit}|${implementations}")
+  check("app/*.${ext}" "${toolkit}|${implementations}")
 endforeach()
 file(GLOB contracts ${ROOT}/platform/*.h)
 foreach(file IN LISTS contracts)
   file(RELATIVE_PATH name ${ROOT} ${file})
-  check("${name}" "${toolkit}|${posix}|${system_folder}")
+  check("${name}" "${toolkit}|${posix}|${implementations}")
 endforeach()
 
 if(failures)

@@ -18,15 +18,16 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
   job.data = data;
   job.size = size;
 
-  int count = 0;
-  const ImageDecoder* const* decoders = RegisteredDecoders(&count);
   const ImageDecoder* chosen = nullptr;
-  for (int i = 0; i < count && chosen == nullptr; ++i) {
+  for (const ImageDecoder& decoder : kDecoders) {
     job.width = job.height = job.bits_per_pixel = 0;
     job.state = nullptr;
-    const Verdict verdict = decoders[i]->accept(job);
+    const Verdict verdict = decoder.accept(job);
     if (verdict == Verdict::kOverLimit) return LoadOutcome::kOverLimit;
-    if (verdict == Verdict::kTaken) chosen = decoders[i];
+    if (verdict == Verdict::kTaken) {
+      chosen = &decoder;
+      break;
+    }
   }
   if (chosen == nullptr) return LoadOutcome::kNotLoaded;
 

@@ -14,7 +14,6 @@
 #include "loading/loading.h"
 #include "platform/files.h"
 #include "platform/image_store.h"
-#include "platform/images/decoders/decoder.h"
 
 namespace {
 
@@ -44,11 +43,6 @@ void UseImage(std::int32_t number) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::RegisterBuiltinDecoders();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const int fd = memfd_create("mirelight-fuzz", MFD_CLOEXEC);

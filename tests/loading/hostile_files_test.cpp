@@ -20,7 +20,6 @@ using mirelight::testing::WriteTempFile;
 
 class HostileFiles : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { platform::RegisterBuiltinDecoders(); }
   void TearDown() override { platform::FreeAllImages(); }
 };
 

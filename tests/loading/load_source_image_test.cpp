@@ -15,7 +15,6 @@
 #include "loading/picture_fallback.h"
 #include "platform/files.h"
 #include "platform/image_store.h"
-#include "platform/images/decoders/decoder.h"
 
 namespace mirelight {
 namespace {
@@ -42,7 +41,6 @@ const Bytes kGif = {'G',  'I', 'F',  '8',  '9', 'a', 2, 0, 1,    0,
 
 class LoadSourceImageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { platform::RegisterBuiltinDecoders(); }
   void TearDown() override { platform::FreeAllImages(); }
 };
 

@@ -1,8 +1,9 @@
 // The image store's decoder list: each decoder is an acceptance test, a
-// decode step and a release step, kept in an ordered table.
+// decode step and a release step, kept in one ordered table fixed when the
+// program is built.
 //
-// Threads: decoders are registered once at start-up, before the first load,
-// and only read afterwards. A DecodeJob belongs to one load on one thread.
+// Threads: the table never changes, so any thread may read it. A DecodeJob
+// belongs to one load on one thread.
 #pragma once
 
 #include <cstddef>
@@ -42,20 +43,60 @@ struct ImageDecoder {
   void (*release)(DecodeJob& job);
 };
 
-// Appends a decoder to the list; a decoder already in the list is not added again.
-void RegisterDecoder(const ImageDecoder* decoder);
+// The steps of each library decoder, one file each under
+// platform/images/decoders/ (the file of the same name).
+namespace jpeg2000 {
+Verdict Accept(DecodeJob& job);
+void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+void Release(DecodeJob& job);
+}  // namespace jpeg2000
+namespace jpeg {
+Verdict Accept(DecodeJob& job);
+void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+void Release(DecodeJob& job);
+}  // namespace jpeg
+namespace png {
+Verdict Accept(DecodeJob& job);
+void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+void Release(DecodeJob& job);
+}  // namespace png
+namespace tga {
+Verdict Accept(DecodeJob& job);
+void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+void Release(DecodeJob& job);
+}  // namespace tga
+namespace tiff {
+Verdict Accept(DecodeJob& job);
+void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+void Release(DecodeJob& job);
+}  // namespace tiff
 
-// Registers the built-in decoders in the order JPEG 2000, JPEG, PNG, TGA, TIFF.
-void RegisterBuiltinDecoders();
+// The decoders in the order the file loader offers a file to them; the first
+// that takes it makes the image. The bitmap and icon readers
+// (image_readers.h) come before the table and stand outside it: they make a
+// bitmap of the file's own format and depth, where the table's decoders fill
+// a 24- or 32-bit bitmap that the loader makes from their announced size. A
+// "BM" file goes to the bitmap reader alone; an icon that its reader refuses
+// is still offered to the table.
+//
+// No two of the tests take the same file: each format's first bytes differ,
+// and a TGA, which has no signature, needs 2 or 10 at offset 2, where JPEG
+// 2000 and JPEG have FF, PNG has 'N' and TIFF 0x2A, 0x2B or 0. So the order
+// decides what a refusal costs: the exact signatures are looked at first,
+// TIFF, whose test has libtiff parse the file's first directory, last.
+inline constexpr ImageDecoder kDecoders[] = {
+    {"JPEG 2000", jpeg2000::Accept, jpeg2000::Decode, jpeg2000::Release},
+    {"JPEG", jpeg::Accept, jpeg::Decode, jpeg::Release},
+    {"PNG", png::Accept, png::Decode, png::Release},
+    {"TGA", tga::Accept, tga::Decode, tga::Release},
+    {"TIFF", tiff::Accept, tiff::Decode, tiff::Release},
+};
 
-// The decoders in list order; `count` receives their number.
-const ImageDecoder* const* RegisteredDecoders(int* count);
-
-// The built-in decoders, one file each under platform/images/decoders/.
-extern const ImageDecoder kJpeg2000Decoder;
-extern const ImageDecoder kJpegDecoder;
-extern const ImageDecoder kPngDecoder;
-extern const ImageDecoder kTgaDecoder;
-extern const ImageDecoder kTiffDecoder;
+// The table's decoders by name, for the callers that want one of them.
+inline constexpr const ImageDecoder& kJpeg2000Decoder = kDecoders[0];
+inline constexpr const ImageDecoder& kJpegDecoder = kDecoders[1];
+inline constexpr const ImageDecoder& kPngDecoder = kDecoders[2];
+inline constexpr const ImageDecoder& kTgaDecoder = kDecoders[3];
+inline constexpr const ImageDecoder& kTiffDecoder = kDecoders[4];
 
 }  // namespace mirelight::platform

@@ -117,6 +117,10 @@ bool MemoryLimitError(const JpegState& s) {
          s.error.pub.msg_code == JERR_NO_BACKING_STORE;
 }
 
+}  // namespace
+
+namespace jpeg {
+
 Verdict Accept(DecodeJob& job) {
   if (job.size < 3 || job.data[0] != 0xFF || job.data[1] != 0xD8) return Verdict::kNotMine;
   if (!JpegWithinLimits(job.data, job.size)) return Verdict::kOverLimit;
@@ -152,6 +156,8 @@ Verdict Accept(DecodeJob& job) {
   return Verdict::kTaken;
 }
 
+namespace {
+
 // CMYK samples to blue, green, red. Adobe writes them inverted (255 = no ink).
 void CmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, std::int32_t width, bool inverted) {
   for (std::int32_t x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
@@ -168,6 +174,8 @@ void CmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, std::int32_t width, 
   }
 }
 
+}  // namespace
+
 void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
   auto* s = static_cast<JpegState*>(job.state);
   for (std::int32_t y = 0; y < job.height; ++y) {
@@ -183,8 +191,6 @@ void Release(DecodeJob& job) {
   job.state = nullptr;
 }
 
-}  // namespace
-
-const ImageDecoder kJpegDecoder = {"JPEG", Accept, Decode, Release};
+}  // namespace jpeg
 
 }  // namespace mirelight::platform

@@ -109,6 +109,10 @@ opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size, Verdic
   return image;
 }
 
+}  // namespace
+
+namespace jpeg2000 {
+
 Verdict Accept(DecodeJob& job) {
   static constexpr std::uint8_t kMagic[4] = {0xFF, 0x4F, 0xFF, 0x51};
   if (job.size < 5 || std::memcmp(job.data, kMagic, 4) != 0) return Verdict::kNotMine;
@@ -122,6 +126,8 @@ Verdict Accept(DecodeJob& job) {
   return Verdict::kTaken;
 }
 
+namespace {
+
 // Brings a sample of `comp` to 0..255.
 std::uint8_t ToByte(const opj_image_comp_t& comp, OPJ_INT32 sample) {
   const std::int64_t top = (std::int64_t{1} << comp.prec) - 1;
@@ -132,6 +138,8 @@ std::uint8_t ToByte(const opj_image_comp_t& comp, OPJ_INT32 sample) {
   if (comp.prec > 8) return static_cast<std::uint8_t>(v >> (comp.prec - 8));
   return static_cast<std::uint8_t>(v * 255 / top);
 }
+
+}  // namespace
 
 void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
   const auto* image = static_cast<const opj_image_t*>(job.state);
@@ -155,8 +163,6 @@ void Release(DecodeJob& job) {
   job.state = nullptr;
 }
 
-}  // namespace
-
-const ImageDecoder kJpeg2000Decoder = {"JPEG 2000", Accept, Decode, Release};
+}  // namespace jpeg2000
 
 }  // namespace mirelight::platform

@@ -89,6 +89,10 @@ void Destroy(PngState* s) {
   std::free(s);
 }
 
+}  // namespace
+
+namespace png {
+
 Verdict Accept(DecodeJob& job) {
   if (job.size < 8 || png_sig_cmp(job.data, 0, 8) != 0) return Verdict::kNotMine;
   auto* s = static_cast<PngState*>(std::calloc(1, sizeof(PngState)));
@@ -125,8 +129,6 @@ void Release(DecodeJob& job) {
   job.state = nullptr;
 }
 
-}  // namespace
-
-const ImageDecoder kPngDecoder = {"PNG", Accept, Decode, Release};
+}  // namespace png
 
 }  // namespace mirelight::platform

@@ -20,6 +20,10 @@ std::uint32_t U16(const std::uint8_t* p) {
   return p[0] | std::uint32_t{p[1]} << 8;
 }
 
+}  // namespace
+
+namespace tga {
+
 Verdict Accept(DecodeJob& job) {
   if (job.size < kHeaderSize) return Verdict::kNotMine;
   const std::uint8_t* header = job.data;
@@ -80,6 +84,8 @@ class PixelReader {
   std::uint8_t value_[4] = {};
 };
 
+namespace {
+
 void ToBgr(const std::uint8_t* in, int bytes, std::uint8_t* out) {
   if (bytes == 2) {
     // A RRRRR GGGGG BBBBB, little-endian; five bits widened by repeating their top.
@@ -94,6 +100,8 @@ void ToBgr(const std::uint8_t* in, int bytes, std::uint8_t* out) {
     out[2] = in[2];
   }
 }
+
+}  // namespace
 
 void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
   const auto* state = static_cast<const TgaState*>(job.state);
@@ -134,8 +142,6 @@ void Release(DecodeJob& job) {
   job.state = nullptr;
 }
 
-}  // namespace
-
-const ImageDecoder kTgaDecoder = {"TGA", Accept, Decode, Release};
+}  // namespace tga
 
 }  // namespace mirelight::platform

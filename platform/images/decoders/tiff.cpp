@@ -88,6 +88,10 @@ int MapProc(thandle_t handle, void** base, toff_t* size) {
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+}  // namespace
+
+namespace tiff {
+
 Verdict Accept(DecodeJob& job) {
   SilenceGlobalHandlers();
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -147,8 +151,6 @@ void Release(DecodeJob& job) {
   job.state = nullptr;
 }
 
-}  // namespace
-
-const ImageDecoder kTiffDecoder = {"TIFF", Accept, Decode, Release};
+}  // namespace tiff
 
 }  // namespace mirelight::platform

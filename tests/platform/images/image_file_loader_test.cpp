@@ -66,20 +66,16 @@ std::vector<Pixel> Reference(const std::string& name) {
 
 class LoaderTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterBuiltinDecoders(); }
   void TearDown() override { FreeAllImages(); }
 };
 
-TEST_F(LoaderTest, BuiltinDecodersAreListedOnceInOrder) {
-  RegisterBuiltinDecoders();  // a second registration adds nothing
-  int count = 0;
-  const ImageDecoder* const* list = RegisteredDecoders(&count);
-  ASSERT_EQ(count, 5);
-  EXPECT_EQ(list[0], &kJpeg2000Decoder);
-  EXPECT_EQ(list[1], &kJpegDecoder);
-  EXPECT_EQ(list[2], &kPngDecoder);
-  EXPECT_EQ(list[3], &kTgaDecoder);
-  EXPECT_EQ(list[4], &kTiffDecoder);
+TEST_F(LoaderTest, DecodersAreListedOnceInOrder) {
+  ASSERT_EQ(std::size(kDecoders), 5u);
+  EXPECT_STREQ(kDecoders[0].name, "JPEG 2000");
+  EXPECT_STREQ(kDecoders[1].name, "JPEG");
+  EXPECT_STREQ(kDecoders[2].name, "PNG");
+  EXPECT_STREQ(kDecoders[3].name, "TGA");
+  EXPECT_STREQ(kDecoders[4].name, "TIFF");
 }
 
 struct Variant {
