@@ -137,23 +137,4 @@ void WriteBitmapPixels(const Pixel* in, std::int64_t count, Bitmap& bitmap);
 void GetImagePixels(std::int32_t number, Pixel* buffer);
 void SetImagePixels(const Pixel* buffer, std::int32_t number);
 
-// The resampling arithmetic behind ResizeImage, on top-down word arrays.
-// Each returns false, writing nothing, for a side below 1.
-//
-// Mitchell-Netravali (B = C = 1/3, support 2) in two one-dimensional passes,
-// rows first; destination i of a pass is centred on source position
-// (i + 0.5) / scale - 0.5 with scale = destination / source length; when
-// reducing the filter is stretched by 1 / scale; taps outside the image are
-// dropped and the weights normalised to a sum of 1. All four bytes of a word
-// are filtered alike and each pass rounds to the nearest integer, halves
-// upward, clamped to 0..255. A pass whose length does not change copies.
-bool ResampleMitchell(const Pixel* source, std::int32_t source_width, std::int32_t source_height,
-                      Pixel* destination, std::int32_t width, std::int32_t height);
-
-// Area average: each destination pixel is the mean of the source area it
-// covers, partly covered source pixels weighted by the covered fraction,
-// per channel rounded half up. Top bytes of the result are 0.
-bool ResampleAverage(const Pixel* source, std::int32_t source_width, std::int32_t source_height,
-                     Pixel* destination, std::int32_t width, std::int32_t height);
-
 }  // namespace mirelight::platform

@@ -11,6 +11,7 @@
 
 #include "platform/image_store.h"
 #include "platform/images/pixel_rows.h"
+#include "processing/resample_kernels.h"
 
 namespace mirelight::platform {
 namespace {
@@ -35,11 +36,13 @@ template <typename Body>
 void ForEachPath(Body body) {
   const Isa active = rows::ActiveIsa();
   for (Isa isa : kEveryIsa) {
-    if (!rows::UseIsa(isa)) continue;
+    // Both families of row kernels offer the same versions.
+    if (!rows::UseIsa(isa) || !resample::UseIsa(isa)) continue;
     SCOPED_TRACE(IsaName(isa));
     body();
   }
   rows::UseIsa(active);
+  resample::UseIsa(active);
 }
 
 // Widths around every vector length and its tails, and a long row.
@@ -102,7 +105,7 @@ TEST(RowKernelsTest, EveryPathSumsAndFiltersRowsLikeThePlainLoops) {
                                           &more[4 * n]};
         const std::uint32_t weights[5] = {32767, 1, 3368421, 0, 7};
         std::vector<std::uint32_t> sums(n + 1, 7);
-        rows::SumRows(rows_in, weights, count, n, sums.data());
+        resample::SumRows(rows_in, weights, count, n, sums.data());
         for (int i = 0; i < n; ++i) {
           std::uint32_t want = 0;
           for (int k = 0; k < count; ++k) want += weights[k] * rows_in[k][i];
@@ -119,7 +122,7 @@ TEST(RowKernelsTest, EveryPathSumsAndFiltersRowsLikeThePlainLoops) {
         const std::uint8_t* rows_in[5] = {in.data(), &more[n], &more[2 * n], &more[3 * n],
                                           &more[4 * n]};
         std::vector<std::uint8_t> out(n + 1, 0xA5);
-        rows::FilterRows(rows_in, filter, count, n, out.data());
+        resample::FilterRows(rows_in, filter, count, n, out.data());
         for (int i = 0; i < n; ++i) {
           double sum = 0.0;
           for (int k = 0; k < count; ++k)
@@ -159,7 +162,7 @@ TEST(RowKernelsTest, EveryPathFiltersLikeThePlainLoop) {
   }
   ForEachPath([&] {
     std::vector<std::uint8_t> out(4 * n);
-    rows::FilterRow4(in.data(), firsts.data(), counts.data(), weights.data(), n, out.data());
+    resample::FilterRow4(in.data(), firsts.data(), counts.data(), weights.data(), n, out.data());
     EXPECT_EQ(out, want);
   });
 }
@@ -207,19 +210,19 @@ TEST(RowKernelsTest, EveryPathAveragesAcrossLikeIntegerDivision) {
       }
       ForEachPath([&] {
         std::vector<std::uint8_t> out(std::size_t(n + 2) * bytes, 0xA5);
-        const rows::AcrossTaps taps =
-            rows::PairTaps(firsts.data(), counts.data(), overlaps.data(), n, bytes);
+        const resample::AcrossTaps taps =
+            resample::PairTaps(firsts.data(), counts.data(), overlaps.data(), n, bytes);
         // The same row again as the second of two, whose sums run the other
         // way: both must come out as if alone.
         std::vector<std::uint32_t> reversed(columns.rbegin() + 1, columns.rend());
         reversed.push_back(columns.back());
         std::vector<std::uint8_t> second(out.size(), 0xA5);
-        rows::AverageAcross(columns.data(), bytes, taps, n, total, out.data());
+        resample::AverageAcross(columns.data(), bytes, taps, n, total, out.data());
         std::vector<std::uint8_t> first(out.size(), 0xA5), alone(out.size(), 0xA5);
-        rows::AverageAcross(columns.data(), bytes, taps, n, total, first.data(), reversed.data(),
-                            second.data());
+        resample::AverageAcross(columns.data(), bytes, taps, n, total, first.data(),
+                                reversed.data(), second.data());
         EXPECT_EQ(first, out);
-        rows::AverageAcross(reversed.data(), bytes, taps, n, total, alone.data());
+        resample::AverageAcross(reversed.data(), bytes, taps, n, total, alone.data());
         EXPECT_EQ(second, alone);
         const std::uint32_t* w = overlaps.data();
         for (int x = 0; x < n; ++x) {

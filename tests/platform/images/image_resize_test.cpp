@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/image_store.h"
+#include "processing/resample.h"
 
 namespace mirelight::platform {
 namespace {
