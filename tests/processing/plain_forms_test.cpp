@@ -16,13 +16,6 @@
 namespace mirelight {
 namespace {
 
-std::vector<Pixel> Random(std::size_t count, std::uint32_t seed) {
-  testing::DotRandom random(seed);
-  std::vector<Pixel> pixels(count);
-  for (Pixel& p : pixels) p = random.Next();  // top bytes set too
-  return pixels;
-}
-
 std::vector<Pixel> PlainDifference(const std::vector<Pixel>& in, int width, int height, int p) {
   std::vector<Pixel> out;
   for (int y = 0; y < height; ++y) {
@@ -46,7 +39,8 @@ TEST(PlainForms, DifferenceImageOnEveryPath) {
     ASSERT_TRUE(difference::Choice().Use(isa));
     for (int width = 1; width <= 41; ++width) {
       for (int height : {1, 3}) {
-        const std::vector<Pixel> source = Random(static_cast<std::size_t>(width) * height, width);
+        const std::vector<Pixel> source =
+            testing::RandomWords(static_cast<std::size_t>(width) * height, width);
         for (int p = 0; p < width; ++p) {
           std::vector<Pixel> out(static_cast<std::size_t>(width - p) * height, 0xDEADBEEFu);
           ImageDescriptor in{const_cast<Pixel*>(source.data()), static_cast<std::int16_t>(width),
@@ -64,12 +58,12 @@ TEST(PlainForms, LevelStretch) {
   // Random words, narrow level ranges (so that limits fall inside), mostly
   // black pictures like real difference images, and every length 1..40.
   std::vector<std::vector<Pixel>> cases;
-  for (int n = 1; n <= 40; ++n) cases.push_back(Random(n, 100 + n));
+  for (int n = 1; n <= 40; ++n) cases.push_back(testing::RandomWords(n, 100 + n));
   for (std::uint32_t seed = 1; seed <= 6; ++seed) {
-    std::vector<Pixel> narrow = Random(1000 * seed + 7, seed);
+    std::vector<Pixel> narrow = testing::RandomWords(1000 * seed + 7, seed);
     for (Pixel& p : narrow) p = (p & 0xFF000000u) | ((p & 0x3F3F3Fu) + 0x402010u);
     cases.push_back(narrow);
-    std::vector<Pixel> dark = Random(777 * seed, seed + 50);
+    std::vector<Pixel> dark = testing::RandomWords(777 * seed, seed + 50);
     for (std::size_t i = 0; i < dark.size(); ++i) {
       if (i % 9 != 0) dark[i] &= 0xFF000000u;
     }

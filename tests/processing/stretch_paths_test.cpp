@@ -7,8 +7,8 @@
 
 #include "processing/processing.h"
 #include "processing/stretch_kernels.h"
-#include "tests/support/plain_stretch.h"
 #include "tests/support/kernel_versions.h"
+#include "tests/support/plain_stretch.h"
 #include "tests/support/stereogram.h"
 
 namespace mirelight {
@@ -20,18 +20,10 @@ class StretchPaths : public ::testing::Test {
   testing::KeepActiveVersion<stretch::Remap> keep_{stretch::Choice()};
 };
 
-// Random words, top bytes set.
-std::vector<Pixel> Random(std::size_t count, std::uint32_t seed) {
-  testing::DotRandom random(seed);
-  std::vector<Pixel> pixels(count);
-  for (Pixel& p : pixels) p = random.Next();
-  return pixels;
-}
-
 // Like a difference image: black runs (some words with stray top bytes), whole
 // blocks of one colour, and random words between them.
 std::vector<Pixel> MostlyBlack(std::size_t count, std::uint32_t seed) {
-  std::vector<Pixel> pixels = Random(count, seed);
+  std::vector<Pixel> pixels = testing::RandomWords(count, seed);
   for (std::size_t i = 0; i < count; ++i) {
     if (i % 64 < 40) {
       pixels[i] = i % 5 == 0 ? pixels[i] & 0xFF000000u : 0;
@@ -45,7 +37,7 @@ std::vector<Pixel> MostlyBlack(std::size_t count, std::uint32_t seed) {
 // Levels in a narrow band with a few outliers, so that the limits fall
 // inside and both clamps are taken.
 std::vector<Pixel> Narrow(std::size_t count, std::uint32_t seed) {
-  std::vector<Pixel> pixels = Random(count, seed);
+  std::vector<Pixel> pixels = testing::RandomWords(count, seed);
   for (std::size_t i = 0; i < count; ++i) {
     if (i % 97 != 0) pixels[i] = (pixels[i] & 0xFF000000u) | ((pixels[i] & 0x3F3F3Fu) + 0x402010u);
   }
@@ -53,7 +45,7 @@ std::vector<Pixel> Narrow(std::size_t count, std::uint32_t seed) {
 }
 
 std::vector<Pixel> WithConstantChannel(std::size_t count, int shift) {
-  std::vector<Pixel> pixels = Random(count, 77 + shift);
+  std::vector<Pixel> pixels = testing::RandomWords(count, 77 + shift);
   for (Pixel& p : pixels) p = (p & ~(0xFFu << shift)) | (0x5Au << shift);
   return pixels;
 }
@@ -66,7 +58,7 @@ TEST_F(StretchPaths, EveryPathMatchesThePlainForm) {
   std::vector<Case> cases;
   for (std::size_t n : {1, 2, 3, 15, 17, 63, 65, 1000, 100003}) {
     const auto seed = static_cast<std::uint32_t>(n);
-    cases.push_back({"random " + std::to_string(n), Random(n, seed)});
+    cases.push_back({"random " + std::to_string(n), testing::RandomWords(n, seed)});
     cases.push_back({"mostly black " + std::to_string(n), MostlyBlack(n, seed)});
     cases.push_back({"narrow " + std::to_string(n), Narrow(n, seed)});
   }
@@ -92,7 +84,7 @@ TEST(StretchKernels, EveryPathRemapsEveryLevelForEveryPairOfLimits) {
   }
   // Every level in every channel, top bytes set; 259 words, so that each
   // kernel has a tail, and one black word.
-  std::vector<Pixel> input = Random(259, 9);
+  std::vector<Pixel> input = testing::RandomWords(259, 9);
   for (std::size_t i = 0; i < 256; ++i) {
     const auto level = static_cast<Pixel>(i);
     input[i] = (input[i] & 0xFF000000u) | level << 16 | (255 - level) << 8 | ((level * 7) & 0xFF);

@@ -1,6 +1,8 @@
-// Generated random-dot autostereograms for tests and benchmarks.
+// Generated random-dot autostereograms and random words for tests and
+// benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +20,14 @@ struct DotRandom {
     return state;
   }
 };
+
+// `count` words from DotRandom(seed), top bytes set too.
+inline std::vector<std::uint32_t> RandomWords(std::size_t count, std::uint32_t seed) {
+  DotRandom random(seed);
+  std::vector<std::uint32_t> words(count);
+  for (std::uint32_t& w : words) w = random.Next();
+  return words;
+}
 
 // A rectangle of the hidden shape, in pixels.
 struct Patch {
