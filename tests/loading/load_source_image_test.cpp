@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "loading/picture_fallback.h"
 #include "platform/files.h"
 #include "platform/image_store.h"
+#include "tests/support/library_fixtures.h"
 
 namespace mirelight {
 namespace {
@@ -26,11 +26,7 @@ std::string OwnFixture(const std::string& name) {
 }
 
 std::string WriteTemp(const std::string& name, const Bytes& bytes) {
-  const std::string path = ::testing::TempDir() + "mirelight_source_" + name;
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
+  return testing::WriteTempFile("source_" + name, bytes);
 }
 
 // A 2 x 1 GIF (red, blue), which only the picture reader reads.

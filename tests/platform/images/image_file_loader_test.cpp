@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/image_store.h"
 #include "platform/images/decoders/decoder.h"
+#include "tests/support/library_fixtures.h"
 
 namespace mirelight::platform {
 namespace {
@@ -19,11 +19,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string Fixture(const std::string& name) {
   return std::string(MIRELIGHT_FIXTURE_DIR) + "/own/" + name;
-}
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // The file loader over `file`: the new image's handle, or null.
@@ -55,7 +50,7 @@ std::vector<Pixel> Pixels(std::int32_t number) {
 
 // A reference file as 0x00RRGGBB words.
 std::vector<Pixel> Reference(const std::string& name) {
-  const Bytes rgba = ReadAll(Fixture(name + ".rgba"));
+  const Bytes rgba = testing::ReadFileBytes(Fixture(name + ".rgba"));
   std::vector<Pixel> words(rgba.size() / 4);
   for (std::size_t i = 0; i < words.size(); ++i) {
     words[i] =
@@ -118,7 +113,7 @@ TEST_F(LoaderTest, EveryVariantLoadsWithItsSizeDepthAndPixels) {
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
     const std::string path = Fixture(std::string(v.name) + "." + v.extension);
-    ASSERT_NE(Load(0, ReadAll(path)), nullptr);
+    ASSERT_NE(Load(0, testing::ReadFileBytes(path)), nullptr);
     EXPECT_EQ(ImageWidth(0), v.width);
     EXPECT_EQ(ImageHeight(0), v.height);
     EXPECT_EQ(ImageDepth(0), v.depth);
@@ -136,8 +131,8 @@ TEST_F(LoaderTest, LoadingFreesWhatTheNumberHeld) {
   EXPECT_EQ(Load(0, Text("no picture")), nullptr);
   EXPECT_FALSE(ImageExists(0));
   // Any number of the store can be loaded, not only the source image.
-  EXPECT_NE(Load(3, ReadAll(Fixture("bmp_24.bmp"))), nullptr);
-  EXPECT_EQ(Load(kImageSlots, ReadAll(Fixture("bmp_24.bmp"))), nullptr);
+  EXPECT_NE(Load(3, testing::ReadFileBytes(Fixture("bmp_24.bmp"))), nullptr);
+  EXPECT_EQ(Load(kImageSlots, testing::ReadFileBytes(Fixture("bmp_24.bmp"))), nullptr);
 }
 
 TEST_F(LoaderTest, TextWithALineFeedThirdIsTakenAsRunLengthTga) {
@@ -180,7 +175,7 @@ TEST_F(LoaderTest, HugeTgaSizesAreRefusedBeforeAllocating) {
 TEST_F(LoaderTest, TruncatedTgaKeepsTheRowsDecoded) {
   // The picture is stored bottom row first: cutting the file leaves the
   // bottom rows decoded and the upper ones black.
-  Bytes tga = ReadAll(Fixture("tga_24.tga"));
+  Bytes tga = testing::ReadFileBytes(Fixture("tga_24.tga"));
   const std::size_t row = 13 * 3;
   tga.resize(18 + 3 * row + 5);
   ASSERT_NE(Load(0, tga), nullptr);
@@ -342,7 +337,7 @@ TEST_F(LoaderTest, TruncatedFilesGiveNoImageOrAWholeOne) {
                          "bmp_32_v5.bmp",  "ico_dib.ico",   "ico_png.ico",   "ico_deepest.ico",
                          "tga_16_rle.tga", "tga_32_rle.tga"};
   for (const char* name : files) {
-    const Bytes whole = ReadAll(Fixture(name));
+    const Bytes whole = testing::ReadFileBytes(Fixture(name));
     ASSERT_FALSE(whole.empty()) << name;
     for (std::size_t size :
          {std::size_t{1}, std::size_t{2}, std::size_t{6}, std::size_t{17}, std::size_t{18},
@@ -390,7 +385,7 @@ TEST_F(LoaderTest, BadIconsAreRefusedOrFallBackToAReadableEntry) {
 
   // A huge PNG entry whose data are damaged comes first by size; the loader
   // falls back to the readable DIB entry.
-  Bytes png = ReadAll(Fixture("ico_png.ico"));
+  Bytes png = testing::ReadFileBytes(Fixture("ico_png.ico"));
   ASSERT_GT(png.size(), 200u);
   Bytes broken_png(png.begin() + 6 + 16 * 3, png.end());  // the first PNG entry ...
   broken_png.resize(60);                                  // ... cut inside its data
