@@ -44,7 +44,7 @@ struct Bitmap {
   std::int32_t height = 0;
   std::int32_t bits_per_pixel = 0;
   std::int32_t stride = 0;
-  bool bottom_up = true;
+  bool bottom_up = false;      // set only by the readers of bottom-up DIBs (image_readers.h)
   std::uint32_t red_mask = 0;  // 16 and 32 bits only
   std::uint32_t green_mask = 0;
   std::uint32_t blue_mask = 0;

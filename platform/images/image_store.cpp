@@ -115,7 +115,6 @@ std::unique_ptr<Bitmap> NewBitmap(std::int32_t width, std::int32_t height,
   bitmap->height = height;
   bitmap->bits_per_pixel = bits_per_pixel;
   bitmap->stride = static_cast<std::int32_t>(stride);
-  bitmap->bottom_up = false;
   SetDefaultFormat(*bitmap);
   bitmap->bits.reset(
       AllocateBits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)));
