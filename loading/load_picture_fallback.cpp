@@ -15,7 +15,7 @@ platform::ImageHandle LoadPictureBytesAt(std::int32_t number, const std::uint8_t
                                          std::size_t size, std::int32_t x_dpi, std::int32_t y_dpi) {
   if (data == nullptr || size == 0) return nullptr;
   // The picture, with its natural size converted at the resolution per axis.
-  platform::Picture* picture = platform::ReadPicture(data, size, x_dpi, y_dpi);
+  const platform::PicturePointer picture = platform::ReadPicture(data, size, x_dpi, y_dpi);
   if (picture == nullptr) return nullptr;
   std::int32_t himetric_width = 0, himetric_height = 0;
   platform::PictureHimetricSize(*picture, &himetric_width, &himetric_height);
@@ -23,10 +23,9 @@ platform::ImageHandle LoadPictureBytesAt(std::int32_t number, const std::uint8_t
   const std::int32_t height = PixelsFromHimetric(himetric_height, y_dpi);
   // A new black 24-bit image (frees what the number held; none for a side of
   // 0 pixels), then the picture drawn into it. A picture that cannot be drawn
-  // leaves the image black.
+  // leaves the image black. The picture is freed on return.
   platform::ImageHandle image = platform::CreateImage(number, width, height);
   if (image != nullptr) platform::DrawPicture(*picture, *image);
-  platform::FreePicture(picture);
   return image;
 }
 

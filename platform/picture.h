@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/image_store.h"
 
@@ -18,13 +19,19 @@ namespace mirelight::platform {
 
 struct Picture;
 
+// Frees a picture and what it holds.
+struct PictureDeleter {
+  void operator()(Picture* picture) const noexcept;
+};
+using PicturePointer = std::unique_ptr<Picture, PictureDeleter>;
+
 // Decodes `data`. A raster picture's natural size is its pixel size at
 // x_dpi / y_dpi (see HimetricFromPixels); a metafile's comes from its header.
-// `data` must stay valid until FreePicture. Null when the data is no picture
-// this reader knows, cannot be decoded or announces a size the image store
-// cannot hold.
-Picture* ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
-                     std::int32_t y_dpi);
+// `data` must stay valid as long as the picture. Null when the data is no
+// picture this reader knows, cannot be decoded or announces a size the image
+// store cannot hold.
+PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
+                           std::int32_t y_dpi);
 
 void PictureHimetricSize(const Picture& picture, std::int32_t* width, std::int32_t* height);
 
@@ -32,8 +39,6 @@ void PictureHimetricSize(const Picture& picture, std::int32_t* width, std::int32
 // transparent parts are composited over black. False, with `target`
 // unchanged, when `target` is not 24-bit or the picture cannot be rendered.
 bool DrawPicture(const Picture& picture, Bitmap& target);
-
-void FreePicture(Picture* picture);
 
 // HIMETRIC length of `pixels` at `dpi`, rounded up, so that the truncating
 // conversion back (himetric * dpi / 2540) gives `pixels` again for every dpi

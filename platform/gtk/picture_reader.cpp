@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/images/file_checks.h"
 #include "platform/picture.h"
@@ -173,9 +174,9 @@ std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
   return static_cast<std::int32_t>((std::int64_t{pixels} * 2540 + dpi - 1) / dpi);
 }
 
-Picture* ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
-                     std::int32_t y_dpi) {
-  auto* picture = static_cast<Picture*>(std::calloc(1, sizeof(Picture)));
+PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
+                           std::int32_t y_dpi) {
+  PicturePointer picture(new (std::nothrow) Picture{});
   if (picture == nullptr) return nullptr;
   picture->data = data;
   picture->size = size;
@@ -188,14 +189,11 @@ Picture* ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_
       picture->himetric_height = HimetricFromPixels(gdk_pixbuf_get_height(picture->raster), y_dpi);
       ok = true;
     }
-  } else if (ReadWmfHeader(data, size, picture)) {
+  } else if (ReadWmfHeader(data, size, picture.get())) {
     picture->kind = PictureKind::kWmf;
     ok = true;
   }
-  if (!ok) {
-    FreePicture(picture);
-    return nullptr;
-  }
+  if (!ok) picture.reset();
   return picture;
 }
 
@@ -246,10 +244,9 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
   return fits;
 }
 
-void FreePicture(Picture* picture) {
-  if (picture == nullptr) return;
+void PictureDeleter::operator()(Picture* picture) const noexcept {
   if (picture->raster != nullptr) g_object_unref(picture->raster);
-  std::free(picture);
+  delete picture;
 }
 
 }  // namespace mirelight::platform
