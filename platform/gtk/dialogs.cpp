@@ -25,7 +25,6 @@ void OnFileDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
   }
   gtk_widget_destroy(GTK_WIDGET(dialog));
   answer->done();
-  delete answer;
 }
 
 void OnMessageResponse(GtkDialog* dialog, gint, gpointer data) {
@@ -34,7 +33,16 @@ void OnMessageResponse(GtkDialog* dialog, gint, gpointer data) {
   answer->answered = true;
   gtk_widget_destroy(GTK_WIDGET(dialog));
   answer->done();
-  delete answer;
+}
+
+// Connects `handler` to the dialog's response with `answer`, which the
+// dialog then owns: it is freed with the handler's connection, once the
+// dialog is gone and no emission runs the handler any more.
+void ConnectAnswer(GtkWidget* dialog, GCallback handler, DialogAnswer* answer) {
+  g_signal_connect_data(
+      dialog, "response", handler, answer,
+      [](gpointer data, GClosure*) { delete static_cast<DialogAnswer*>(data); },
+      static_cast<GConnectFlags>(0));
 }
 
 // The chooser opens with its location entry shown and focused, so that what
@@ -99,8 +107,8 @@ std::string ChooseFileToOpen(const char* title) {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_select_multiple(chooser, FALSE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    auto* answer = new DialogAnswer{&path, std::move(done)};
-    g_signal_connect(dialog, "response", G_CALLBACK(OnFileDialogResponse), answer);
+    ConnectAnswer(dialog, G_CALLBACK(OnFileDialogResponse),
+                  new DialogAnswer{&path, std::move(done)});
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnFileDialogKey), nullptr);
     gtk_widget_show(dialog);
     OpenLocationEntry(dialog, nullptr);
@@ -139,8 +147,8 @@ void ShowMessageBox(const char* title, const char* text, MessageIcon icon) {
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_show(image);
 
-    auto* answer = new DialogAnswer{nullptr, std::move(done)};
-    g_signal_connect(dialog, "response", G_CALLBACK(OnMessageResponse), answer);
+    ConnectAnswer(dialog, G_CALLBACK(OnMessageResponse),
+                  new DialogAnswer{nullptr, std::move(done)});
     gtk_window_present(GTK_WINDOW(dialog));
   });
 }
