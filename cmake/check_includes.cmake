@@ -10,6 +10,8 @@
 #                     platform/images/ or a system's folder.
 #   loading/, app/    only the contracts: no toolkit header and nothing of
 #                     platform/images/ or a system's folder.
+#   tests/processing/, tests/platform/images/
+#                     what their targets see: the tests link no toolkit.
 set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo|windows)\\.h>")
 set(posix "<(unistd|pthread|fcntl|dirent)\\.h>|<sys/")
 set(system_folder "\"platform/gtk/")
@@ -37,6 +39,8 @@ foreach(ext h cpp)
   check("platform/images/*.${ext}" "${toolkit}|${system_folder}|${system_contracts}")
   check("loading/*.${ext}" "${toolkit}|${implementations}")
   check("app/*.${ext}" "${toolkit}|${implementations}")
+  check("tests/processing/*.${ext}" "${toolkit}|${above_processing}")
+  check("tests/platform/images/*.${ext}" "${toolkit}|${system_folder}|${system_contracts}")
 endforeach()
 file(GLOB contracts ${ROOT}/platform/*.h)
 foreach(file IN LISTS contracts)
