@@ -10,8 +10,8 @@
 // After jpeglib.h: the error codes of the library's messages.
 #include <jerror.h>
 
+#include "platform/images/decoders/byte_reader.h"
 #include "platform/images/decoders/decoder.h"
-#include "platform/images/decoders/support.h"
 #include "platform/images/file_checks.h"
 
 namespace mirelight::platform {

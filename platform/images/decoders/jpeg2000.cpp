@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "platform/images/decoders/byte_reader.h"
 #include "platform/images/decoders/decoder.h"
-#include "platform/images/decoders/support.h"
 
 namespace mirelight::platform {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/images/decoders/byte_reader.h"
 #include "platform/images/decoders/decoder.h"
-#include "platform/images/decoders/support.h"
 
 namespace mirelight::platform {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/images/decoders/byte_reader.h"
 #include "platform/images/decoders/decoder.h"
-#include "platform/images/decoders/support.h"
 
 namespace mirelight::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/images/decoders/support.h"
+#include "platform/images/decoders/byte_reader.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// Helpers shared by the library decoders. Every size a file announces goes
+// The byte reader shared by the library decoders. Every size a file announces goes
 // through ImageSizeAllowed (image_store.h) before anything is allocated.
 #pragma once
 
