@@ -61,8 +61,8 @@ void RemoveAllWindows();
 // Queries: false, 0 or "" for a number that holds no window.
 bool WindowExists(std::int32_t number);
 bool WindowIsVisible(std::int32_t number);  // shown (by the layer), not yet hidden or closed
-// The X11 window id of the window's client window (0 when not on X11), for
-// tools that look at windows from outside.
+// The window system's id of the window's client window (on X11 its window
+// id; 0 when there is none), for tools that look at windows from outside.
 std::uint64_t WindowSystemId(std::int32_t number);
 
 // --- Controls --------------------------------------------------------------

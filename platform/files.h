@@ -31,8 +31,8 @@ struct FileBytes {
 // socket, a named pipe), an empty file, a file larger than kMaxFileBytes or a
 // failed read; a file that shrinks while it is read gives what was read.
 // Never waits: a named pipe without a writer is refused at once instead of
-// blocking the caller. Linux has no share modes, so a file that another
-// process holds open is read like any other.
+// blocking the caller. Where the system has no share modes (Linux), a file
+// that another process holds open is read like any other.
 FileBytes ReadFileBytes(const char* path);
 
 // LoadImageBytes (image_store.h) over `path` read once by ReadFileBytes.

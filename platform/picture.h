@@ -6,7 +6,7 @@
 // placeable Windows metafiles (WMF). Anything else, enhanced metafiles (EMF)
 // included, is refused.
 //
-// Threads: main thread only (gdk-pixbuf's loaders are not used concurrently).
+// Threads: main thread only (the decoders behind it are not used concurrently).
 #pragma once
 
 #include <cstddef>
