@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/image_store.h"
+#include "platform/bitmap.h"
 
 namespace mirelight::platform {
 

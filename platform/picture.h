@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/image_store.h"
+#include "platform/bitmap.h"
 
 namespace mirelight::platform {
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/image_store.h"
+
 namespace mirelight::platform {
 
 namespace {

@@ -1,11 +1,11 @@
 // The byte reader shared by the library decoders. Every size a file announces goes
-// through ImageSizeAllowed (image_store.h) before anything is allocated.
+// through ImageSizeAllowed (bitmap.h) before anything is allocated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/image_store.h"
+#include "platform/bitmap.h"
 
 namespace mirelight::platform {
 
