@@ -132,8 +132,10 @@ Event PollEvent();
 // window, otherwise the window it showed last that is still visible,
 // otherwise none.
 
-// Lets the user pick a file to open: no filter, no initial folder, the
-// process's current directory unchanged, the location entry open for typing.
+// Lets the user pick a file to open: no filter, the process's current
+// directory unchanged, the location entry open for typing. The dialog opens
+// in the folder of the file it returned last in this process (kept in memory
+// only), the first one where the toolkit chooses.
 // The typed name of a file that does not exist is accepted when its folder
 // exists. Returns the full path in the file system's encoding, of any length,
 // or "" when the user cancels or the dialog fails.

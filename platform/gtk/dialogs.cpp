@@ -1,10 +1,16 @@
 // The file dialog and the message boxes. Each runs on the UI thread without
 // a nested main loop: the caller waits until the dialog's answer arrives.
+#include <string>
+
 #include "platform/gtk/desktop_internal.h"
 
 namespace mirelight::platform::desktop {
 
 namespace {
+
+// The folder of the file the file dialog returned last, where the next one
+// opens; empty until the first answer. Kept in memory only (UI thread only).
+std::string last_folder;
 
 struct DialogAnswer {
   std::string* path = nullptr;  // file dialog only
@@ -20,6 +26,9 @@ void OnFileDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
     // Null for a location that is not a local file.
     if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
       *answer->path = name;
+      gchar* folder = g_path_get_dirname(name);
+      last_folder = folder;
+      g_free(folder);
       g_free(name);
     }
   }
@@ -107,6 +116,7 @@ std::string ChooseFileToOpen(const char* title) {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_select_multiple(chooser, FALSE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    if (!last_folder.empty()) gtk_file_chooser_set_current_folder(chooser, last_folder.c_str());
     ConnectAnswer(dialog, G_CALLBACK(OnFileDialogResponse),
                   new DialogAnswer{&path, std::move(done)});
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnFileDialogKey), nullptr);

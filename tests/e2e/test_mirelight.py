@@ -272,6 +272,18 @@ class TestViewer(Session):
 
 
 class TestWholeSession(Session):
+    def test_the_dialog_opens_in_the_last_pictures_folder(self):
+        # A bare name is taken in the folder the dialog is in: the pictures'
+        # folder once a picture from there was chosen.
+        first, first_image = self.write_stereogram("first.png", 300, 120, 40, seed=21)
+        _, second_image = self.write_stereogram("second.png", 260, 140, 50, seed=22)
+        self.choose(first)
+        self.close_window(self.check_viewer(first_image.width - 40, first_image.height))
+        self.choose("second.png")
+        self.close_window(self.check_viewer(second_image.width - 50, second_image.height))
+        self.cancel()
+        self.expect_exit(0)
+
     def test_several_passes_in_one_process(self):
         first, first_image = self.write_stereogram("first.png", 500, 200, 70, seed=11)
         second, second_image = self.write_stereogram("second.bmp", 400, 260, 60, seed=12)
