@@ -35,11 +35,13 @@ void ShowRevealedImage() {
   settings.client_width = size.width;
   settings.client_height = size.height;
   settings.title = kViewerTitle;
-  settings.visible = true;
+  // Shown once its picture is in place, so that it never appears empty.
+  settings.visible = false;
   settings.close_box = true;
   if (platform::OpenWindow(kViewerWindow, settings)) {
     platform::CreateImageControl(kViewerWindow, kViewerImageControl, 0, 0, size.width, size.height,
                                  platform::ImageBitmap(kRevealedImage));
+    platform::PresentWindow(kViewerWindow);
     if (size.reduced) {
       platform::ShowMessageBox("Mirelight", kReducedText, platform::MessageIcon::kInformation);
     }

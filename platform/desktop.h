@@ -94,8 +94,10 @@ bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, 
 bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
                         std::int32_t width, std::int32_t height, ImageHandle bitmap);
 
-// Queries for checks: the position of a progress bar, the text of a label
-// ("" for any other control or none).
+// Queries for checks: whether the window holds a control under the number,
+// the position of a progress bar, the text of a label ("" for any other
+// control or none).
+bool ControlExists(std::int32_t window, std::int32_t control);
 std::int32_t ProgressPosition(std::int32_t window, std::int32_t control);
 std::string LabelText(std::int32_t window, std::int32_t control);
 

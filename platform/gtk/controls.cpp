@@ -206,6 +206,15 @@ bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t 
   return created;
 }
 
+bool ControlExists(std::int32_t window, std::int32_t control) {
+  bool exists = false;
+  RunOnUiThread([&] {
+    const WindowRecord* record = WindowRecordOf(window);
+    exists = record != nullptr && record->controls.contains(control);
+  });
+  return exists;
+}
+
 std::string LabelText(std::int32_t window, std::int32_t control) {
   std::string text;
   RunOnUiThread([&] {
