@@ -18,6 +18,7 @@ std::int32_t ProgressWindowThread(std::int32_t) {
   bool shown = false;
 
   platform::WindowSettings settings;
+  settings.units = platform::Units::kToolkit;  // alike at every scale
   settings.client_width = 270;
   settings.client_height = 60;
   settings.title = "Mirelight";

@@ -9,9 +9,11 @@
 // see them. Before StartDesktop (or after StopDesktop) every call fails as
 // documented: false, 0, an empty text or an event of kind kNone.
 //
-// Units: positions and sizes are screen pixels. On a display whose scale
-// factor is above 1 they are rounded up to whole toolkit units, and the image
-// control still draws one image pixel on one screen pixel.
+// Units: a window's client size and the geometry of its controls are in the
+// units its settings name. Screen pixels are rounded up to whole toolkit
+// units on a display whose scale factor is above 1; toolkit units are that
+// many screen pixels each, so a layout in them looks alike at every scale.
+// The image control draws one image pixel on one screen pixel in either.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +36,11 @@ void StopDesktop();
 
 // --- Windows ---------------------------------------------------------------
 
+enum class Units : std::int32_t { kScreenPixels, kToolkit };
+
 struct WindowSettings {
-  std::int32_t client_width = 0;  // client area; 0 gives the smallest the toolkit allows
+  Units units = Units::kScreenPixels;  // of the client size and of every control's geometry
+  std::int32_t client_width = 0;       // client area; 0 gives the smallest the toolkit allows
   std::int32_t client_height = 0;
   const char* title = "";  // UTF-8
   bool visible = true;     // shown at once, or created hidden (see PresentWindow)
@@ -84,6 +89,9 @@ void SetProgressPosition(std::int32_t window, std::int32_t control, std::int32_t
 
 // A text label; `text` (UTF-8; invalid bytes are shown as replacement
 // characters) is centred in the label's box and ellipsized when too long.
+// When a line of the text is taller than the box (large text), the box grows
+// upward with its bottom edge kept, at most to the client area's top, so the
+// text is not cut and does not run over what lies below the box.
 bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
                      std::int32_t width, std::int32_t height, const char* text);
 

@@ -70,11 +70,30 @@ void FillHeight(GtkWidget* bar, std::int32_t height_units) {
   g_free(class_name);
 }
 
+// Raises the top edge of a label whose line is taller than its box, keeping
+// the bottom edge, as far as the client area's top.
+void GrowUpwardToFit(const WindowRecord& record, GtkWidget* label) {
+  int needed = 0;
+  gtk_widget_get_preferred_height(label, &needed, nullptr);
+  int width = 0, height = 0, x = 0, y = 0;
+  gtk_widget_get_size_request(label, &width, &height);
+  gtk_container_child_get(GTK_CONTAINER(record.fixed), label, "x", &x, "y", &y, nullptr);
+  if (needed <= height) return;
+  const int bottom = y + height;
+  const int top = std::max(0, bottom - needed);
+  gtk_widget_set_size_request(label, width, bottom - top);
+  gtk_fixed_move(GTK_FIXED(record.fixed), label, x, top);
+}
+
 gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* surface = static_cast<cairo_surface_t*>(data);
   // One image pixel on one screen pixel, whatever the scale factor.
   const double scale = gtk_widget_get_scale_factor(widget);
   cairo_surface_set_device_scale(surface, scale, scale);
+  // Where whole toolkit units make the control a pixel larger than the
+  // picture, the extra row or column is black, not the theme's background.
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
   cairo_set_source_surface(cr, surface, 0, 0);
   cairo_paint(cr);
   return FALSE;
@@ -138,7 +157,7 @@ bool CreateProgressBar(std::int32_t window, std::int32_t control, std::int32_t x
     WindowRecord* record = WindowRecordOf(window);
     if (record == nullptr) return;
     GtkWidget* bar = gtk_progress_bar_new();
-    FillHeight(bar, SizeToUnits(height));
+    FillHeight(bar, SizeInToolkitUnits(height, record->units));
     PutControl(*record, control, bar, x, y, width, height);
     std::lock_guard lock(progress_mutex);
     progress_bars[{window, control}] = ProgressState{minimum, maximum, minimum, false};
@@ -179,6 +198,7 @@ bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, 
     gtk_label_set_yalign(GTK_LABEL(label), 0.5f);
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
     PutControl(*record, control, label, x, y, width, height);
+    GrowUpwardToFit(*record, label);
     created = true;
   });
   return created;

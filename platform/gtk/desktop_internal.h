@@ -44,9 +44,10 @@ struct DisplayInfo {
 };
 const DisplayInfo& PrimaryDisplay();  // fixed once StartDesktop returned true
 
-// Screen pixels to toolkit units: positions rounded down, sizes up.
-std::int32_t ToUnits(std::int32_t pixels);
-std::int32_t SizeToUnits(std::int32_t pixels);
+// A position or size in `units` as toolkit units: screen pixels are rounded
+// down for positions and up for sizes.
+std::int32_t PositionInToolkitUnits(std::int32_t value, Units units);
+std::int32_t SizeInToolkitUnits(std::int32_t value, Units units);
 
 // --- Account folders (account_folders.cpp) ---
 
@@ -61,6 +62,7 @@ void RemoveNewEmptyAccountFolders();
 struct WindowRecord {
   std::int32_t number = 0;
   std::thread::id owner;
+  Units units = Units::kScreenPixels;
   GtkWidget* window = nullptr;
   GtkWidget* fixed = nullptr;  // holds the controls at their client positions
   std::map<std::int32_t, GtkWidget*> controls;

@@ -153,14 +153,16 @@ const DisplayInfo& PrimaryDisplay() {
   return display;
 }
 
-std::int32_t ToUnits(std::int32_t pixels) {
+std::int32_t PositionInToolkitUnits(std::int32_t value, Units units) {
+  if (units == Units::kToolkit) return value;
   const std::int32_t scale = display.scale;
-  return pixels >= 0 ? pixels / scale : -((-pixels + scale - 1) / scale);
+  return value >= 0 ? value / scale : -((-value + scale - 1) / scale);
 }
 
-std::int32_t SizeToUnits(std::int32_t pixels) {
-  if (pixels <= 0) return 0;
-  return static_cast<std::int32_t>((static_cast<std::int64_t>(pixels) + display.scale - 1) /
+std::int32_t SizeInToolkitUnits(std::int32_t value, Units units) {
+  if (value <= 0) return 0;
+  if (units == Units::kToolkit) return value;
+  return static_cast<std::int32_t>((static_cast<std::int64_t>(value) + display.scale - 1) /
                                    display.scale);
 }
 

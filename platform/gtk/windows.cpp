@@ -47,6 +47,7 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
   auto record = std::make_unique<WindowRecord>();
   record->number = number;
   record->owner = owner;
+  record->units = settings.units;
   record->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (record->window == nullptr) return false;
   GtkWindow* window = GTK_WINDOW(record->window);
@@ -57,9 +58,10 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
   gtk_window_set_resizable(window, FALSE);
   gtk_window_set_deletable(window, settings.close_box);
 
+  const std::int32_t width = SizeInToolkitUnits(settings.client_width, settings.units);
+  const std::int32_t height = SizeInToolkitUnits(settings.client_height, settings.units);
   record->fixed = gtk_fixed_new();
-  gtk_widget_set_size_request(record->fixed, SizeToUnits(settings.client_width),
-                              SizeToUnits(settings.client_height));
+  gtk_widget_set_size_request(record->fixed, width, height);
   gtk_container_add(GTK_CONTAINER(window), record->fixed);
   gtk_widget_show(record->fixed);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), GINT_TO_POINTER(number));
@@ -69,10 +71,8 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
   // the outer frame ends up centred, not the client area.
   if (display.known) {
     gtk_window_set_gravity(window, GDK_GRAVITY_CENTER);
-    gtk_window_move(
-        window,
-        display.geometry.x + (display.geometry.width - SizeToUnits(settings.client_width)) / 2,
-        display.geometry.y + (display.geometry.height - SizeToUnits(settings.client_height)) / 2);
+    gtk_window_move(window, display.geometry.x + (display.geometry.width - width) / 2,
+                    display.geometry.y + (display.geometry.height - height) / 2);
   } else {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   }
@@ -113,8 +113,10 @@ void PutControl(WindowRecord& record, std::int32_t control, GtkWidget* widget, s
     record.controls.erase(old);
     ForgetProgressBar(record.number, control);
   }
-  gtk_widget_set_size_request(widget, SizeToUnits(width), SizeToUnits(height));
-  gtk_fixed_put(GTK_FIXED(record.fixed), widget, ToUnits(x), ToUnits(y));
+  gtk_widget_set_size_request(widget, SizeInToolkitUnits(width, record.units),
+                              SizeInToolkitUnits(height, record.units));
+  gtk_fixed_put(GTK_FIXED(record.fixed), widget, PositionInToolkitUnits(x, record.units),
+                PositionInToolkitUnits(y, record.units));
   gtk_widget_show(widget);
   record.controls[control] = widget;
 }

@@ -172,3 +172,14 @@ def location_entry(chooser):
 def set_text(node, text):
     Atspi.EditableText.set_text_contents(node, text)
     wait_for("entry text", lambda: Atspi.Text.get_text(node, 0, -1) == text, timeout=5)
+
+
+def extents(node):
+    """The node's box in its window's coordinates."""
+    return Atspi.Component.get_extents(node, Atspi.CoordType.WINDOW)
+
+
+def text_extents(node):
+    """The box of the node's whole text in its window's coordinates."""
+    return Atspi.Text.get_range_extents(node, 0, Atspi.Text.get_character_count(node),
+                                        Atspi.CoordType.WINDOW)

@@ -80,6 +80,8 @@ class Session(unittest.TestCase):
     """Starts the program for each test and checks, at the end, that it left
     nothing behind on disk."""
 
+    environment = {}  # the program's own additions to the display's settings
+
     def setUp(self):
         self.assertTrue(PROGRAM and os.access(PROGRAM, os.X_OK), "MIRELIGHT_BIN must name the program")
         self.work = tempfile.mkdtemp(prefix="mirelight-e2e-")
@@ -97,7 +99,7 @@ class Session(unittest.TestCase):
             self.account[var] = os.path.join(self.account_root, var.lower())
         os.makedirs(self.account["HOME"])
         self.pictures_made = set()
-        self.process = subprocess.Popen([PROGRAM], cwd=self.cwd, env={**os.environ, **self.account},
+        self.process = subprocess.Popen([PROGRAM], cwd=self.cwd, env={**os.environ, **self.account, **self.environment},
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.app = ui.App(self.process.pid)
 
@@ -163,6 +165,21 @@ class Session(unittest.TestCase):
         image.save(path)
         self.pictures_made.add(name)
         return path, image
+
+    def write_long_search_picture(self):
+        """A picture whose period search takes over three seconds even for
+        the fastest search kernel on this machine (about 3e11 pixel pairs at
+        some 1e11 a second), so that the progress window shows."""
+        width, height, period = 32000, 4000, 1500
+        image = Image.new("RGB", (width, height))
+        tile = stereograms.make_stereogram(period, 64, period, lambda x, y: False, 0, seed=5)
+        for y in range(0, height, 64):
+            for x in range(0, width, period):
+                image.paste(tile, (x, y))
+        path = os.path.join(self.pictures, "long.png")
+        image.save(path, compress_level=1)
+        self.pictures_made.add("long.png")
+        return path
 
     def check_viewer(self, width, height):
         """The viewer has a width x height client area, is centred on the
@@ -242,18 +259,7 @@ class TestViewer(Session):
         self.expect_exit(0)
 
     def test_a_long_search_shows_the_progress_window(self):
-        # About 3e11 pixel pairs: over three seconds even for the fastest
-        # search kernel on this machine (about 1e11 pairs a second).
-        width, height, period = 32000, 4000, 1500
-        image = Image.new("RGB", (width, height))
-        tile = stereograms.make_stereogram(period, 64, period, lambda x, y: False, 0, seed=5)
-        for y in range(0, height, 64):
-            for x in range(0, width, period):
-                image.paste(tile, (x, y))
-        path = os.path.join(self.pictures, "long.png")
-        image.save(path, compress_level=1)
-        self.pictures_made.add("long.png")
-        self.choose(path)
+        self.choose(self.write_long_search_picture())
         progress = ui.wait_for("progress window", lambda: x_window_ids("Mirelight"), timeout=60)
         wid = progress[0]
         self.assertEqual(x_geometry(wid)[:2], (270, 60))
@@ -267,6 +273,60 @@ class TestViewer(Session):
         viewer = ui.wait_for("viewer", lambda: x_window_ids(VIEWER_TITLE), timeout=120)[0]
         self.expect_box("information", REDUCED_TEXT)
         self.close_window(viewer)
+        self.cancel()
+        self.expect_exit(0)
+
+
+class TestAtScale2WithLargeText(Session):
+    """A display scale of 2 and text half as large again, as on a HiDPI panel
+    with a large-text setting and a desktop font whose line no longer fits
+    the label's 20 units."""
+
+    environment = {"GDK_SCALE": "2", "GDK_DPI_SCALE": "1.5"}
+
+    def test_the_progress_window_is_laid_out_in_toolkit_units(self):
+        self.choose(self.write_long_search_picture())
+        wid = ui.wait_for("progress window", lambda: x_window_ids("Mirelight"), timeout=60)[0]
+        self.assertEqual(x_geometry(wid)[:2], (540, 120))
+        window = self.app.window("frame", "Mirelight")
+        label = ui.find_all(window, lambda n: ui._role(n) == "label")[0]
+        bar = ui.find_all(window, lambda n: ui._role(n) == "progress bar")[0]
+        text = ui._name(label)
+        self.assertEqual(text, "Analyzing image...")
+        label_box = ui.extents(label)
+        bar_box = ui.extents(bar)
+        text_box = ui.text_extents(label)
+        self.assertLessEqual(label_box.y + label_box.height, bar_box.y, "the label runs under the bar")
+        self.assertGreaterEqual(text_box.y, label_box.y, "the text is cut at the top")
+        self.assertLessEqual(text_box.y + text_box.height, label_box.y + label_box.height,
+                             "the text is cut at the bottom")
+        self.assertLessEqual(text_box.x + text_box.width, label_box.x + label_box.width,
+                             "the text is cut at the right")
+        viewer = ui.wait_for("viewer", lambda: x_window_ids(VIEWER_TITLE), timeout=120)[0]
+        self.expect_box("information", REDUCED_TEXT)
+        self.close_window(viewer)
+        self.cancel()
+        self.expect_exit(0)
+
+    def test_an_odd_sized_picture_keeps_one_pixel_per_pixel_and_no_light_seam(self):
+        for width, height, period in ((313, 249, 40), (300, 180, 50), (301, 181, 40)):
+            with self.subTest(size=(width - period, height)):
+                path, image = self.write_stereogram("odd.png", width, height, period)
+                self.choose(path)
+                wid = self.viewer()
+                expected = stereograms.revealed(image, period)
+                # Whole toolkit units: the client area is the picture, or one
+                # pixel more on a side of odd length.
+                client = (expected.width + expected.width % 2,
+                          expected.height + expected.height % 2)
+                ui.wait_for("viewer size", lambda: x_geometry(wid)[:2] == client, timeout=10)
+                shot = screenshot(wid, os.path.join(self.shots, "odd.png"))
+                self.assertEqual(shot.crop((0, 0) + expected.size).tobytes(), expected.tobytes())
+                seam = [shot.getpixel((x, y)) for x in range(client[0]) for y in range(client[1])
+                        if x >= expected.width or y >= expected.height]
+                self.assertEqual(set(seam) - {(0, 0, 0)}, set(), "a light seam")
+                self.close_window(wid)
+                ui.wait_for("viewer to close", lambda: not x_window_ids(VIEWER_TITLE))
         self.cancel()
         self.expect_exit(0)
 
