@@ -147,8 +147,10 @@ Event PollEvent();
 // in the folder of the file it returned last in this process (kept in memory
 // only), the first one where the toolkit chooses.
 // The typed name of a file that does not exist is accepted when its folder
-// exists. Returns the full path in the file system's encoding, of any length,
-// or "" when the user cancels or the dialog fails.
+// exists. The dialog answers as soon as the user confirms a file (Return, a
+// double click, Open), without checking that it exists. Returns the full
+// path in the file system's encoding, of any length, or "" when the user
+// cancels or the dialog fails.
 std::string ChooseFileToOpen(const char* title);
 
 enum class MessageIcon : std::int32_t { kError, kInformation };

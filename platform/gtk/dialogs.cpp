@@ -12,6 +12,10 @@ namespace {
 // opens; empty until the first answer. Kept in memory only (UI thread only).
 std::string last_folder;
 
+// The response of an answer given at once. The chooser dialog checks only
+// its accept responses before it lets them through; this one it leaves alone.
+constexpr gint kAnswerAtOnce = 1;
+
 struct DialogAnswer {
   std::string* path = nullptr;  // file dialog only
   TaskDone done;
@@ -22,7 +26,7 @@ void OnFileDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
   auto* answer = static_cast<DialogAnswer*>(data);
   if (answer->answered) return;
   answer->answered = true;
-  if (response == GTK_RESPONSE_ACCEPT) {
+  if (response == GTK_RESPONSE_ACCEPT || response == kAnswerAtOnce) {
     // Null for a location that is not a local file.
     if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
       *answer->path = name;
@@ -34,6 +38,32 @@ void OnFileDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
   }
   gtk_widget_destroy(GTK_WIDGET(dialog));
   answer->done();
+}
+
+// Whether the chooser's current answer can be given at once: a path whose
+// folder exists and that is not itself a folder (typing a folder's name
+// opens it, which the chooser does itself).
+bool CanAnswerAtOnce(GtkFileChooser* chooser) {
+  gchar* name = gtk_file_chooser_get_filename(chooser);
+  if (name == nullptr) return false;
+  gchar* folder = g_path_get_dirname(name);
+  const bool can =
+      !g_file_test(name, G_FILE_TEST_IS_DIR) && g_file_test(folder, G_FILE_TEST_IS_DIR);
+  g_free(folder);
+  g_free(name);
+  return can;
+}
+
+// The Open button answers at once. The toolkit would hold a button activated
+// by Return or a double click pressed for a quarter of a second, then throw
+// the first response away to check the typed file's existence and activate
+// the button again; the program makes its own existence check afterwards.
+// Runs on the button's activation and click; answering destroys the dialog,
+// which ends a pending hold without a click.
+void AnswerAtOnce(GtkButton*, gpointer dialog) {
+  if (CanAnswerAtOnce(GTK_FILE_CHOOSER(dialog))) {
+    gtk_dialog_response(GTK_DIALOG(dialog), kAnswerAtOnce);
+  }
 }
 
 void OnMessageResponse(GtkDialog* dialog, gint, gpointer data) {
@@ -104,8 +134,8 @@ std::string ChooseFileToOpen(const char* title) {
     ShowLocationEntry();
     gchar* valid_title = g_utf8_make_valid(title != nullptr ? title : "", -1);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        valid_title, DialogOwner(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        valid_title, DialogOwner(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
+        "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     g_free(valid_title);
     if (dialog == nullptr) {
       done();
@@ -116,6 +146,11 @@ std::string ChooseFileToOpen(const char* title) {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_select_multiple(chooser, FALSE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    if (GtkWidget* open =
+            gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)) {
+      g_signal_connect(open, "activate", G_CALLBACK(AnswerAtOnce), dialog);
+      g_signal_connect(open, "clicked", G_CALLBACK(AnswerAtOnce), dialog);
+    }
     if (!last_folder.empty()) gtk_file_chooser_set_current_folder(chooser, last_folder.c_str());
     ConnectAnswer(dialog, G_CALLBACK(OnFileDialogResponse),
                   new DialogAnswer{&path, std::move(done)});
