@@ -174,9 +174,10 @@ def set_text(node, text):
     wait_for("entry text", lambda: Atspi.Text.get_text(node, 0, -1) == text, timeout=5)
 
 
-def extents(node):
-    """The node's box in its window's coordinates."""
-    return Atspi.Component.get_extents(node, Atspi.CoordType.WINDOW)
+def extents(node, screen=False):
+    """The node's box in its window's coordinates, or the screen's."""
+    return Atspi.Component.get_extents(
+        node, Atspi.CoordType.SCREEN if screen else Atspi.CoordType.WINDOW)
 
 
 def text_extents(node):

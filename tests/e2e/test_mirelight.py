@@ -225,6 +225,22 @@ class TestDialog(Session):
         self.cancel()
         self.expect_exit(0)
 
+    def test_a_double_click_on_a_file_opens_it(self):
+        first, first_image = self.write_stereogram("first.png", 300, 120, 40, seed=23)
+        _, second_image = self.write_stereogram("second.png", 260, 140, 50, seed=24)
+        self.choose(first)
+        self.close_window(self.check_viewer(first_image.width - 40, first_image.height))
+        # The dialog is back in the pictures' folder, where the file is listed.
+        chooser = self.app.file_chooser(DIALOG_TITLE)
+        cell = ui.wait_for("second.png in the list", lambda: next(iter(ui.find_all(
+            chooser, lambda n: ui._name(n) == "second.png" and ui._showing(n))), None))
+        box = ui.extents(cell, screen=True)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
+                        str(box.y + box.height // 2), "click", "--repeat", "2", "1"], check=True)
+        self.close_window(self.check_viewer(second_image.width - 50, second_image.height))
+        self.cancel()
+        self.expect_exit(0)
+
 
 class TestViewer(Session):
     def test_reveals_a_stereogram_at_one_pixel_per_pixel(self):
