@@ -86,9 +86,17 @@ void KeepRecentFilesInMemory() {
   // The class stays referenced for the life of the process.
 }
 
+// The name of the installed desktop entry and of the program's icon: the
+// windows carry it as their class, so that a desktop puts them under the
+// launcher, and show the icon of that name.
+constexpr char kApplicationId[] = "io.github.mirelight.Mirelight";
+
 void UiThreadMain() {
+  g_set_prgname(kApplicationId);
   const bool ok = gtk_init_check(nullptr, nullptr);
   if (ok) {
+    gdk_set_program_class(kApplicationId);
+    gtk_window_set_default_icon_name(kApplicationId);
     // Nothing may be written to disk: no recent-files list.
     g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     KeepRecentFilesInMemory();

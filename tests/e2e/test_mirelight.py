@@ -25,6 +25,7 @@ PROGRAM = os.environ.get("MIRELIGHT_BIN", "")
 SCREENSHOT_OUT = os.environ.get("MIRELIGHT_SCREENSHOT_OUT", "")
 DIALOG_TITLE = "Select stereogram image"
 VIEWER_TITLE = "Mirelight v0.2a"
+APP_ID = "io.github.mirelight.Mirelight"  # the desktop entry's and the icon's name
 REDUCED_TEXT = "The size of the image has been reduced to fit the current desktop."
 SCREEN = (1280, 1024)
 LIMITS = (1152, 922)  # 90 % of the screen, halves to even
@@ -195,6 +196,9 @@ class Session(unittest.TestCase):
         self.assertIn("_NET_WM_ACTION_CLOSE", actions)
         self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)
         self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
+        # Its class is the desktop entry's name, so that a desktop shows it
+        # under the program's launcher.
+        self.assertIn('"%s", "%s"' % (APP_ID, APP_ID), x_property(wid, "WM_CLASS"))
         return wid
 
 

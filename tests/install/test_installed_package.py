@@ -1,6 +1,6 @@
 """The installed package as a user meets it: the program opens a metafile, a
-GIF and a JPEG through its file dialog, each drawn in the viewer and none
-answered with a message box, and ends with exit code 0 when the dialog is
+GIF and a JPEG through its file dialog, each drawn in the viewer (which shows
+the installed icon) and none answered with a message box, and ends with exit code 0 when the dialog is
 cancelled. Metafiles and GIFs are read through loaders that the program does
 not link, and libwmf draws nothing without its fonts, so only an install with
 the package's declared dependencies can pass.
@@ -41,6 +41,7 @@ class TestInstalledPackage(e2e.Session):
                 if not isinstance(shown, int):
                     self.fail("a message box instead of the viewer: " + self.app.message_box()[2])
                 wid = shown
+                icon = e2e.x_property(wid, "_NET_WM_ICON")
                 # A picture that was not drawn comes out black; these all have
                 # something that lights up.
                 shot = e2e.screenshot(wid, os.path.join(self.shots, "shot.png"))
@@ -48,6 +49,8 @@ class TestInstalledPackage(e2e.Session):
                 self.app.file_chooser(e2e.DIALOG_TITLE)
                 ui.wait_for("viewer to close", lambda: not e2e.x_window_ids(e2e.VIEWER_TITLE))
                 self.assertNotEqual(shot.getextrema(), ((0, 0), (0, 0), (0, 0)), "nothing drawn")
+                # The installed icon, found by the desktop entry's name.
+                self.assertNotIn("not found", icon)
         self.cancel()
         self.expect_exit(0)
 
