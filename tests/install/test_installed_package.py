@@ -1,7 +1,7 @@
 """The installed package as a user meets it: the program opens a metafile, a
 GIF and a JPEG through its file dialog, each drawn in the viewer (which shows
-the installed icon) and none answered with a message box, and ends with exit code 0 when the dialog is
-cancelled. Metafiles and GIFs are read through loaders that the program does
+the installed icon) and none answered with a message box, and ends with exit
+code 0 when the dialog is cancelled. Metafiles and GIFs are read through loaders that the program does
 not link, and libwmf draws nothing without its fonts, so only an install with
 the package's declared dependencies can pass.
 
