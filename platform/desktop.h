@@ -12,10 +12,13 @@
 //   queue of the thread that opened it, and that thread takes them (painting,
 //   moving, close requests) while it waits in WaitEvent, PollEvent or a
 //   dialog, so an owner calls one of them regularly while its windows are
-//   open. No call waits for another thread. Controls are created by the
-//   window's owner only (from another thread the call fails); a window that
-//   another thread removes leaves the table at once and the screen when its
-//   owner next takes its messages; a thread's windows end with the thread.
+//   open. The layer's own calls never wait for another thread, but a dialog
+//   owned by another thread's window opens only once that thread takes its
+//   messages (the system disables the owner through them). Controls are
+//   created by the window's owner only (from another thread the call
+//   fails); a window that another thread removes leaves the table at once
+//   and the screen when its owner next takes its messages; a thread's
+//   windows end with the thread.
 // Before StartDesktop (or after StopDesktop) every call fails as documented:
 // false, 0, an empty text or an event of kind kNone.
 //
