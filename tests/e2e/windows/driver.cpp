@@ -1,0 +1,398 @@
+// A Win32 test driver for the end-to-end tests under Wine: it runs beside the
+// program in the same Wine prefix and does, one command per run, what a person
+// does with the program's windows, or reads what a person sees in them.
+//
+//   driver window TITLE TIMEOUT_MS         a top-level window (not a dialog): prints its state
+//   driver dialog TITLE TIMEOUT_MS         the same for a dialog box
+//   driver gone TITLE TIMEOUT_MS           waits until no visible top-level window has TITLE
+//   driver file-name TITLE TEXT TIMEOUT_MS sets the file-name field of the file dialog TITLE
+//   driver press TITLE ok|cancel TIMEOUT_MS clicks the dialog's OK (Open) or Cancel button
+//   driver message TITLE TIMEOUT_MS        a message box: prints its text and icon kind
+//   driver capture TITLE FILE TIMEOUT_MS   writes the window's client area to FILE (binary PPM)
+//   driver close TITLE TIMEOUT_MS          sends the window a close request
+//   driver hold FILE SECONDS               opens FILE allowing no sharing, prints "held", waits
+//
+// State is printed as key=value lines in UTF-8. Exit status: 0 done, 1 the
+// window did not come (or go) in time or the command failed, 2 bad usage.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? size : 0, '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+  }
+  return out;
+}
+
+void Print(const char* key, const std::string& value) {
+  std::printf("%s=%s\n", key, value.c_str());
+}
+
+void Print(const char* key, long a, long b) {
+  std::printf("%s=%ld %ld\n", key, a, b);
+}
+
+std::wstring TextOf(HWND window) {
+  // WM_GETTEXT reaches into the other process; the length comes first.
+  const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  if (length <= 0 || length > 65536) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const LRESULT copied =
+      SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+bool IsDialog(HWND window) {
+  return ClassOf(window) == L"#32770";
+}
+
+enum class Kind { kWindow, kDialog, kAny };
+
+struct Search {
+  const std::wstring* title;
+  Kind kind;
+  HWND found;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM data) {
+  Search& search = *reinterpret_cast<Search*>(data);
+  if (!IsWindowVisible(window)) return TRUE;
+  wchar_t title[1024] = {};
+  GetWindowTextW(window, title, 1024);
+  if (*search.title != title) return TRUE;
+  const bool dialog = IsDialog(window);
+  if ((search.kind == Kind::kWindow && dialog) || (search.kind == Kind::kDialog && !dialog)) {
+    return TRUE;
+  }
+  search.found = window;
+  return FALSE;
+}
+
+HWND FindTopLevel(const std::wstring& title, Kind kind) {
+  Search search{&title, kind, nullptr};
+  EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitTopLevel(const std::wstring& title, Kind kind, DWORD timeout_ms) {
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  for (;;) {
+    if (HWND window = FindTopLevel(title, kind)) return window;
+    if (GetTickCount64() >= end) return nullptr;
+    Sleep(kPollMs);
+  }
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> out;
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM data) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+bool HasCloseBox(HWND window) {
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  if (!(style & WS_SYSMENU)) return false;
+  if (GetClassLongPtrW(window, GCL_STYLE) & CS_NOCLOSE) return false;
+  // A system menu whose Close item is greyed shows a dead close box.
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (!menu) return true;
+  const UINT state = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND);
+  return state == static_cast<UINT>(-1) || !(state & (MF_GRAYED | MF_DISABLED));
+}
+
+void PrintWindowState(HWND window) {
+  RECT outer{}, client{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  std::printf("handle=0x%llx\n",
+              static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+  Print("class", Utf8(ClassOf(window)));
+  Print("position", outer.left, outer.top);
+  Print("outer", outer.right - outer.left, outer.bottom - outer.top);
+  Print("client", client.right - client.left, client.bottom - client.top);
+  Print("client_origin", origin.x, origin.y);
+  Print("screen", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  Print("caption", (style & WS_CAPTION) == WS_CAPTION ? "1" : "0");
+  Print("system_menu", style & WS_SYSMENU ? "1" : "0");
+  Print("close_box", HasCloseBox(window) ? "1" : "0");
+  Print("maximize_box", style & WS_MAXIMIZEBOX ? "1" : "0");
+  Print("sizing_border", style & WS_THICKFRAME ? "1" : "0");
+  Print("owner", GetWindow(window, GW_OWNER) ? "1" : "0");
+  HWND foreground = GetForegroundWindow();
+  Print("foreground", foreground == window ? "1" : "0");
+}
+
+// The file-name field: the combo box of the Explorer-style dialog (cmb13),
+// the edit box of the older one (edt1), else the first edit box.
+HWND FileNameField(HWND dialog) {
+  constexpr int kFileNameCombo = 0x47c;
+  constexpr int kFileNameEdit = 0x480;
+  if (HWND combo = GetDlgItem(dialog, kFileNameCombo)) return combo;
+  if (HWND edit = GetDlgItem(dialog, kFileNameEdit)) return edit;
+  for (HWND child : Children(dialog)) {
+    if (ClassOf(child) == L"Edit" && IsWindowVisible(child)) return child;
+  }
+  return nullptr;
+}
+
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> bgrx;  // top-down, 4 bytes a pixel
+};
+
+// Copies a rectangle from a device context into 32-bit pixels.
+bool CopyPixels(HDC source, int x, int y, int width, int height, Pixels* out) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return false;
+  HDC memory = CreateCompatibleDC(source);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  const bool copied = BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY) != 0;
+  GdiFlush();
+  if (copied) {
+    out->width = width;
+    out->height = height;
+    const auto* start = static_cast<const unsigned char*>(bits);
+    out->bgrx.assign(start, start + static_cast<size_t>(width) * height * 4);
+  }
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  return copied;
+}
+
+// What is on the screen in a window's client area, read from the screen
+// itself, as a person sees it.
+bool CaptureClient(HWND window, Pixels* out) {
+  RECT client{};
+  GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  HDC screen = GetDC(nullptr);
+  if (!screen) return false;
+  const bool ok = CopyPixels(screen, origin.x, origin.y, client.right, client.bottom, out);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+bool WritePpm(const std::wstring& path, const Pixels& pixels) {
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  if (!file) return false;
+  std::fprintf(file, "P6\n%d %d\n255\n", pixels.width, pixels.height);
+  std::vector<unsigned char> row(static_cast<size_t>(pixels.width) * 3);
+  bool ok = true;
+  for (int y = 0; y < pixels.height && ok; ++y) {
+    const unsigned char* in = &pixels.bgrx[static_cast<size_t>(y) * pixels.width * 4];
+    for (int x = 0; x < pixels.width; ++x) {
+      row[x * 3 + 0] = in[x * 4 + 2];
+      row[x * 3 + 1] = in[x * 4 + 1];
+      row[x * 3 + 2] = in[x * 4 + 0];
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+  }
+  return std::fclose(file) == 0 && ok;
+}
+
+// The kind of a message box's icon: its pixels on the screen against each
+// standard icon drawn on the box's own background.
+std::string IconKind(HWND icon_control) {
+  RECT box{};
+  GetClientRect(icon_control, &box);
+  Pixels shown;
+  if (!CaptureClient(icon_control, &shown)) return "unreadable";
+  const int size = GetSystemMetrics(SM_CXICON);
+  if (shown.width < size || shown.height < size) return "unreadable";
+
+  struct Candidate {
+    const char* name;
+    LPCWSTR icon;
+  };
+  const Candidate candidates[] = {{"error", IDI_ERROR},
+                                  {"information", IDI_INFORMATION},
+                                  {"warning", IDI_WARNING},
+                                  {"question", IDI_QUESTION}};
+  const unsigned char* corner = shown.bgrx.data();
+  const COLORREF background = RGB(corner[2], corner[1], corner[0]);
+  std::string best = "none";
+  long best_differing = static_cast<long>(size) * size / 20;  // beyond 5 % it is no match
+  HDC screen = GetDC(nullptr);
+  for (const Candidate& candidate : candidates) {
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT area{0, 0, size, size};
+    FillRect(memory, &area, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, LoadIconW(nullptr, candidate.icon), size, size, 0, nullptr, DI_NORMAL);
+    Pixels drawn;
+    const bool ok = CopyPixels(memory, 0, 0, size, size, &drawn);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    if (!ok) continue;
+    long differing = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const unsigned char* a = &shown.bgrx[(static_cast<size_t>(y) * shown.width + x) * 4];
+        const unsigned char* b = &drawn.bgrx[(static_cast<size_t>(y) * size + x) * 4];
+        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) ++differing;
+      }
+    }
+    if (differing <= best_differing) {
+      best_differing = differing;
+      best = candidate.name;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return best;
+}
+
+int ReadMessageBox(HWND box) {
+  std::wstring text;
+  HWND icon = nullptr;
+  for (HWND child : Children(box)) {
+    if (ClassOf(child) != L"Static" || !IsWindowVisible(child)) continue;
+    if ((GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      icon = child;
+    } else if (text.empty()) {
+      text = TextOf(child);
+    }
+  }
+  Print("text", Utf8(text));
+  Print("icon", icon ? IconKind(icon) : "none");
+  return 0;
+}
+
+int HoldOpen(const std::wstring& path, DWORD seconds) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "driver: cannot open the file (error %lu)\n", GetLastError());
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  Sleep(seconds * 1000);
+  CloseHandle(file);
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: driver window|dialog|gone|file-name|press|message|capture|close|hold ...\n");
+  return 2;
+}
+
+DWORD Number(const wchar_t* text) {
+  return static_cast<DWORD>(std::wcstoul(text, nullptr, 10));
+}
+
+int Run(int argc, wchar_t** argv) {
+  if (argc < 3) return Usage();
+  const std::wstring command = argv[1];
+  const std::wstring title = argv[2];
+
+  if (command == L"hold" && argc == 4) return HoldOpen(title, Number(argv[3]));
+  if ((command == L"window" || command == L"dialog") && argc == 4) {
+    HWND window =
+        WaitTopLevel(title, command == L"dialog" ? Kind::kDialog : Kind::kWindow, Number(argv[3]));
+    if (!window) return 1;
+    PrintWindowState(window);
+    return 0;
+  }
+  if (command == L"gone" && argc == 4) {
+    const ULONGLONG end = GetTickCount64() + Number(argv[3]);
+    while (FindTopLevel(title, Kind::kAny)) {
+      if (GetTickCount64() >= end) return 1;
+      Sleep(kPollMs);
+    }
+    return 0;
+  }
+  if (command == L"message" && argc == 4) {
+    HWND box = WaitTopLevel(title, Kind::kDialog, Number(argv[3]));
+    if (!box) return 1;
+    Sleep(200);  // the box paints its icon after it is shown
+    return ReadMessageBox(box);
+  }
+  if (command == L"close" && argc == 4) {
+    HWND window = WaitTopLevel(title, Kind::kAny, Number(argv[3]));
+    if (!window) return 1;
+    return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  }
+  if (command == L"file-name" && argc == 5) {
+    HWND dialog = WaitTopLevel(title, Kind::kDialog, Number(argv[4]));
+    HWND field = dialog ? FileNameField(dialog) : nullptr;
+    if (!field) return 1;
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
+    return TextOf(field) == argv[3] ? 0 : 1;
+  }
+  if (command == L"press" && argc == 5) {
+    const std::wstring which = argv[3];
+    if (which != L"ok" && which != L"cancel") return Usage();
+    HWND dialog = WaitTopLevel(title, Kind::kDialog, Number(argv[4]));
+    HWND button = dialog ? GetDlgItem(dialog, which == L"ok" ? IDOK : IDCANCEL) : nullptr;
+    if (!button) return 1;
+    // Posted, not sent: the click may open a modal box in the dialog's thread.
+    return PostMessageW(button, BM_CLICK, 0, 0) ? 0 : 1;
+  }
+  if (command == L"capture" && argc == 5) {
+    HWND window = WaitTopLevel(title, Kind::kWindow, Number(argv[4]));
+    if (!window) return 1;
+    Pixels pixels;
+    if (!CaptureClient(window, &pixels) || !WritePpm(argv[3], pixels)) return 1;
+    Print("size", pixels.width, pixels.height);
+    return 0;
+  }
+  return Usage();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // "\n", not "\r\n"
+  const int status = Run(argc, argv);
+  std::fflush(stdout);
+  return status;
+}
