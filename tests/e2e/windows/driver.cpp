@@ -2,7 +2,8 @@
 // program in the same Wine prefix and does, one command per run, what a person
 // does with the program's windows, or reads what a person sees in them.
 //
-//   driver window TITLE TIMEOUT_MS         a top-level window (not a dialog): prints its state
+//   driver window TITLE TIMEOUT_MS         a top-level window (not a dialog): prints its state,
+//                                          with a "child" line of class and text per control
 //   driver dialog TITLE TIMEOUT_MS         the same for a dialog box
 //   driver gone TITLE TIMEOUT_MS           waits until no visible top-level window has TITLE
 //   driver file-name TITLE TEXT TIMEOUT_MS sets the file-name field of the file dialog TITLE
@@ -129,6 +130,15 @@ bool HasCloseBox(HWND window) {
   return state == static_cast<UINT>(-1) || !(state & (MF_GRAYED | MF_DISABLED));
 }
 
+// The place of a top-level window from the top of the stacking order, 0 on top.
+int StackingPlace(HWND window) {
+  int place = 0;
+  for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+    if (IsWindowVisible(above)) ++place;
+  }
+  return place;
+}
+
 void PrintWindowState(HWND window) {
   RECT outer{}, client{};
   GetWindowRect(window, &outer);
@@ -149,9 +159,10 @@ void PrintWindowState(HWND window) {
   Print("close_box", HasCloseBox(window) ? "1" : "0");
   Print("maximize_box", style & WS_MAXIMIZEBOX ? "1" : "0");
   Print("sizing_border", style & WS_THICKFRAME ? "1" : "0");
-  Print("owner", GetWindow(window, GW_OWNER) ? "1" : "0");
-  HWND foreground = GetForegroundWindow();
-  Print("foreground", foreground == window ? "1" : "0");
+  Print("stacking", std::to_string(StackingPlace(window)));
+  for (HWND child : Children(window)) {
+    if (IsWindowVisible(child)) Print("child", Utf8(ClassOf(child) + L" " + TextOf(child)));
+  }
 }
 
 // The file-name field: the combo box of the Explorer-style dialog (cmb13),
