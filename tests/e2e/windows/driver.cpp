@@ -3,11 +3,13 @@
 // does with the program's windows, or reads what a person sees in them.
 //
 //   driver window TITLE TIMEOUT_MS         a top-level window (not a dialog): prints its state,
-//                                          with a "child" line of class and text per control
+//                                          with a "child" line of id, class and text per control
 //   driver dialog TITLE TIMEOUT_MS         the same for a dialog box
 //   driver gone TITLE TIMEOUT_MS           waits until no visible top-level window has TITLE
 //   driver file-name TITLE TEXT TIMEOUT_MS sets the file-name field of the file dialog TITLE
 //   driver press TITLE ok|cancel TIMEOUT_MS clicks the dialog's OK (Open) or Cancel button
+//   driver list-item TITLE NAME TIMEOUT_MS  where the file list of dialog TITLE shows NAME:
+//                                          prints the centre of its label on the screen
 //   driver message TITLE TIMEOUT_MS        a message box: prints its text and icon kind
 //   driver capture TITLE FILE TIMEOUT_MS   writes the window's client area to FILE (binary PPM)
 //   driver close TITLE TIMEOUT_MS          sends the window a close request
@@ -15,9 +17,11 @@
 //
 // State is printed as key=value lines in UTF-8. Exit status: 0 done, 1 the
 // window did not come (or go) in time or the command failed, 2 bad usage.
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -161,7 +165,10 @@ void PrintWindowState(HWND window) {
   Print("sizing_border", style & WS_THICKFRAME ? "1" : "0");
   Print("stacking", std::to_string(StackingPlace(window)));
   for (HWND child : Children(window)) {
-    if (IsWindowVisible(child)) Print("child", Utf8(ClassOf(child) + L" " + TextOf(child)));
+    if (IsWindowVisible(child)) {
+      const std::wstring id = std::to_wstring(GetDlgCtrlID(child));
+      Print("child", Utf8(id + L" " + ClassOf(child) + L" " + TextOf(child)));
+    }
   }
 }
 
@@ -176,6 +183,21 @@ HWND FileNameField(HWND dialog) {
     if (ClassOf(child) == L"Edit" && IsWindowVisible(child)) return child;
   }
   return nullptr;
+}
+
+// The file dialog once it has opened its folder: a dialog that is still
+// opening one drops the name it is given.
+HWND WaitFileDialog(const std::wstring& title, DWORD timeout_ms) {
+  constexpr int kFolderCombo = 0x471;  // "Look in" of the Explorer-style dialog
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  for (;;) {
+    if (HWND dialog = FindTopLevel(title, Kind::kDialog)) {
+      HWND folder = GetDlgItem(dialog, kFolderCombo);
+      if (!folder || SendMessageW(folder, CB_GETCURSEL, 0, 0) >= 0) return dialog;
+    }
+    if (GetTickCount64() >= end) return nullptr;
+    Sleep(kPollMs);
+  }
 }
 
 struct Pixels {
@@ -316,6 +338,81 @@ int ReadMessageBox(HWND box) {
   return 0;
 }
 
+// Memory inside another process, for the list view messages that take
+// pointers (Wine, like Windows, carries no such pointer across processes).
+class RemoteMemory {
+ public:
+  RemoteMemory(HWND window, size_t size) : size_(size) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+    if (process_) {
+      address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+  }
+  ~RemoteMemory() {
+    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+  }
+  RemoteMemory(const RemoteMemory&) = delete;
+  RemoteMemory& operator=(const RemoteMemory&) = delete;
+
+  bool ok() const { return address_ != nullptr; }
+  LPARAM at(size_t offset) const {
+    return reinterpret_cast<LPARAM>(static_cast<char*>(address_) + offset);
+  }
+  bool Write(size_t offset, const void* data, size_t size) {
+    return offset + size <= size_ &&
+           WriteProcessMemory(process_, static_cast<char*>(address_) + offset, data, size, nullptr);
+  }
+  bool Read(size_t offset, void* data, size_t size) const {
+    return offset + size <= size_ &&
+           ReadProcessMemory(process_, static_cast<char*>(address_) + offset, data, size, nullptr);
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  void* address_ = nullptr;
+  size_t size_;
+};
+
+// The centre on the screen of the label of the list item named `name` in
+// the first list view under `dialog`.
+bool FindListItem(HWND dialog, const std::wstring& name, POINT* centre) {
+  HWND list = nullptr;
+  for (HWND child : Children(dialog)) {
+    if (ClassOf(child) == WC_LISTVIEWW && IsWindowVisible(child)) {
+      list = child;
+      break;
+    }
+  }
+  if (!list) return false;
+  constexpr size_t kTextOffset = 64;  // after the LVFINDINFOW or RECT
+  const size_t text_bytes = (name.size() + 1) * sizeof(wchar_t);
+  RemoteMemory memory(list, kTextOffset + text_bytes);
+  if (!memory.ok() || !memory.Write(kTextOffset, name.c_str(), text_bytes)) return false;
+  LVFINDINFOW find{};
+  find.flags = LVFI_STRING;
+  find.psz = reinterpret_cast<LPCWSTR>(memory.at(kTextOffset));
+  if (!memory.Write(0, &find, sizeof(find))) return false;
+  const LRESULT index = SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), memory.at(0));
+  if (index < 0) return false;
+  RECT box{};
+  box.left = LVIR_LABEL;
+  if (!memory.Write(0, &box, sizeof(box)) ||
+      !SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), memory.at(0)) ||
+      !memory.Read(0, &box, sizeof(box))) {
+    return false;
+  }
+  POINT point{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  RECT client{};
+  GetClientRect(list, &client);
+  if (!PtInRect(&client, point)) return false;  // scrolled out of sight
+  ClientToScreen(list, &point);
+  *centre = point;
+  return true;
+}
+
 int HoldOpen(const std::wstring& path, DWORD seconds) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -332,7 +429,8 @@ int HoldOpen(const std::wstring& path, DWORD seconds) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: driver window|dialog|gone|file-name|press|message|capture|close|hold ...\n");
+               "usage: driver "
+               "window|dialog|gone|file-name|press|list-item|message|capture|close|hold ...\n");
   return 2;
 }
 
@@ -373,7 +471,7 @@ int Run(int argc, wchar_t** argv) {
     return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
   }
   if (command == L"file-name" && argc == 5) {
-    HWND dialog = WaitTopLevel(title, Kind::kDialog, Number(argv[4]));
+    HWND dialog = WaitFileDialog(title, Number(argv[4]));
     HWND field = dialog ? FileNameField(dialog) : nullptr;
     if (!field) return 1;
     SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
@@ -387,6 +485,18 @@ int Run(int argc, wchar_t** argv) {
     if (!button) return 1;
     // Posted, not sent: the click may open a modal box in the dialog's thread.
     return PostMessageW(button, BM_CLICK, 0, 0) ? 0 : 1;
+  }
+  if (command == L"list-item" && argc == 5) {
+    const ULONGLONG end = GetTickCount64() + Number(argv[4]);
+    POINT centre{};
+    for (;;) {
+      HWND dialog = FindTopLevel(title, Kind::kDialog);
+      if (dialog && FindListItem(dialog, argv[3], &centre)) break;
+      if (GetTickCount64() >= end) return 1;
+      Sleep(kPollMs);
+    }
+    Print("centre", centre.x, centre.y);
+    return 0;
   }
   if (command == L"capture" && argc == 5) {
     HWND window = WaitTopLevel(title, Kind::kWindow, Number(argv[4]));

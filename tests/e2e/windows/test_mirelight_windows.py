@@ -268,6 +268,21 @@ class TestDialog(Session):
         self.cancel()
         self.expect_exit(0)
 
+    def test_a_double_click_on_a_file_opens_it(self):
+        first, first_image = self.write_stereogram("first.png", 300, 120, 40, seed=23)
+        _, second_image = self.write_stereogram("second.png", 260, 140, 50, seed=24)
+        self.choose(first)
+        self.check_viewer(first_image.width - 40, first_image.height)
+        self.close_viewer()
+        # The dialog is back in the pictures' folder, where the file is listed.
+        x, y = pair(drive("list-item", DIALOG_TITLE, "second.png", WAIT_MS)["centre"])
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y),
+                        "click", "--repeat", "2", "1"], check=True)
+        self.check_viewer(second_image.width - 50, second_image.height)
+        self.close_viewer()
+        self.cancel()
+        self.expect_exit(0)
+
     def test_a_file_held_open_by_another_process_is_not_a_valid_image(self):
         path, _ = self.write_stereogram("held.png", 200, 100, 40)
         holder = subprocess.Popen(["wine", DRIVER, "hold", windows_path(path), "120"],
@@ -332,7 +347,7 @@ class TestViewer(Session):
         progress = drive("window", PROGRESS_TITLE, 60000)
         self.assertEqual(pair(progress["client"]), (270, 60))
         self.assertEqual(progress["close_box"], "0")
-        controls = [tuple(c.split(" ", 1)) for c in progress["child"]]
+        controls = [c.split(" ", 2)[1:] for c in progress["child"]]
         self.assertIn("Analyzing image...", [text for _, text in controls])
         self.assertIn("msctls_progress32", [kind for kind, _ in controls])
         # Close requests change nothing: one from the window manager, one
