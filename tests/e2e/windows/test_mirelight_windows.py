@@ -48,9 +48,15 @@ def setUpModule():
         # No offer to install Mono or Gecko while the prefix is made.
         "WINEDLLOVERRIDES": "mscoree=;mshtml=",
     })
-    subprocess.run(["wineboot", "-i"], env=wine_environment, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-w"], env=wine_environment, check=True)
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
+             "stderr": subprocess.DEVNULL}
+    subprocess.run(["wineboot", "-i"], env=wine_environment, check=True, **quiet)
+    subprocess.run(["wineserver", "-w"], env=wine_environment, check=True, **quiet)
+    # One Wine server, and with it Wine's own services and desktop process,
+    # for the whole run: started here with no pipe of the tests, which they
+    # would otherwise inherit and hold open.
+    subprocess.run(["wineserver", "-p"], env=wine_environment, check=True, **quiet)
+    subprocess.run(["wine", DRIVER, "gone", "no such window", "0"], env=wine_environment, **quiet)
 
 
 def tearDownModule():
@@ -58,6 +64,12 @@ def tearDownModule():
     if prefix:
         subprocess.run(["wineserver", "-k"], env=wine_environment)
         shutil.rmtree(prefix, ignore_errors=True)
+
+
+def without_wine_notes(text):
+    """Output less Wine's own note about the Z: drive, which every start makes."""
+    return "\n".join(line for line in text.splitlines()
+                     if not line.startswith("wine: Read access denied for device"))
 
 
 def windows_path(path):
@@ -71,17 +83,23 @@ class DriverFailed(AssertionError):
 
 def drive(*args, check=True):
     """Runs one driver command; returns its key=value lines as a dict (child
-    lines as a list), or None when it failed and check is false."""
-    result = subprocess.run(["wine", DRIVER] + [str(a) for a in args], env=wine_environment,
-                            capture_output=True)
-    if result.returncode != 0:
+    lines as a list), or None when it failed and check is false. Its output
+    goes through files: a Wine process it starts may outlive it."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run(["wine", DRIVER] + [str(a) for a in args], env=wine_environment,
+                              stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=600).returncode
+        out.seek(0)
+        err.seek(0)
+        stdout = out.read().decode("utf-8")
+        stderr = err.read().decode(errors="replace")
+    if code != 0:
         if check:
             raise DriverFailed("driver %s: exit %d\n%s" % (
-                " ".join(str(a) for a in args), result.returncode,
-                result.stderr.decode(errors="replace")))
+                " ".join(str(a) for a in args), code, without_wine_notes(stderr)))
         return None
     state = {"child": []}
-    for line in result.stdout.decode("utf-8").splitlines():
+    for line in stdout.splitlines():
         key, _, value = line.partition("=")
         if key == "child":
             state["child"].append(value)
@@ -125,21 +143,19 @@ class Session(unittest.TestCase):
             os.mkdir(d)
         self.pictures_made = set()
         self.helpers = []
+        self.output = open(os.path.join(self.work, "program-output"), "w+b")
         self.process = subprocess.Popen(["wine", PROGRAM], cwd=self.cwd, env=wine_environment,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdin=subprocess.DEVNULL, stdout=self.output,
+                                        stderr=subprocess.STDOUT)
 
     def tearDown(self):
         for helper in self.helpers + [self.process]:
             if helper.poll() is None:
                 helper.kill()
                 helper.wait()
-        for helper in self.helpers:
-            helper.stdout.close()
-        output = self.process.stdout.read().decode(errors="replace")
-        self.process.stdout.close()
-        # Wine's own notes about the Z: drive are no output of the program.
-        output = "\n".join(line for line in output.splitlines()
-                           if not line.startswith("wine: Read access denied for device"))
+        self.output.seek(0)
+        output = without_wine_notes(self.output.read().decode(errors="replace"))
+        self.output.close()
         if output.strip():
             print("\n[program output]\n" + output, file=sys.stderr)
         shutil.rmtree(self.work, ignore_errors=True)
@@ -285,11 +301,18 @@ class TestDialog(Session):
 
     def test_a_file_held_open_by_another_process_is_not_a_valid_image(self):
         path, _ = self.write_stereogram("held.png", 200, 100, 40)
-        holder = subprocess.Popen(["wine", DRIVER, "hold", windows_path(path), "120"],
-                                  env=wine_environment, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL)
-        self.helpers.append(holder)
-        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        said = os.path.join(self.shots, "holder-output")
+        with open(said, "wb") as out:
+            self.helpers.append(subprocess.Popen(
+                ["wine", DRIVER, "hold", windows_path(path), "120"], env=wine_environment,
+                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL))
+        for attempt in range(200):
+            with open(said, "rb") as out:
+                if out.read() == b"held\n":
+                    break
+            time.sleep(0.1)
+        else:
+            self.fail("the other process did not open the file")
         # The name exists, so it is not reported missing: the picture cannot be read.
         self.choose(path)
         self.expect_box("error", "The file 'held.png' does not appear to be a valid image.")
