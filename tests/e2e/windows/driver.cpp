@@ -3,7 +3,8 @@
 // does with the program's windows, or reads what a person sees in them.
 //
 //   driver window TITLE TIMEOUT_MS         a top-level window (not a dialog): prints its state,
-//                                          with a "child" line of id, class and text per control
+//                                          with a "child" line per control: its id, class,
+//                                          x, y, width and height in the client area, text
 //   driver dialog TITLE TIMEOUT_MS         the same for a dialog box
 //   driver gone TITLE TIMEOUT_MS           waits until no visible top-level window has TITLE
 //   driver file-name TITLE TEXT TIMEOUT_MS sets the file-name field of the file dialog TITLE
@@ -165,10 +166,13 @@ void PrintWindowState(HWND window) {
   Print("sizing_border", style & WS_THICKFRAME ? "1" : "0");
   Print("stacking", std::to_string(StackingPlace(window)));
   for (HWND child : Children(window)) {
-    if (IsWindowVisible(child)) {
-      const std::wstring id = std::to_wstring(GetDlgCtrlID(child));
-      Print("child", Utf8(id + L" " + ClassOf(child) + L" " + TextOf(child)));
-    }
+    if (!IsWindowVisible(child)) continue;
+    RECT box{};
+    GetWindowRect(child, &box);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&box), 2);
+    std::printf("child=%d %s %ld %ld %ld %ld %s\n", GetDlgCtrlID(child),
+                Utf8(ClassOf(child)).c_str(), box.left, box.top, box.right - box.left,
+                box.bottom - box.top, Utf8(TextOf(child)).c_str());
   }
 }
 

@@ -113,6 +113,17 @@ def pair(text):
     return int(a), int(b)
 
 
+class Control:
+    def __init__(self, line):
+        self.id, self.kind, x, y, width, height, self.text = line.split(" ", 6)
+        self.x, self.y, self.width, self.height = int(x), int(y), int(width), int(height)
+
+
+def controls(state):
+    """A window's controls by class, from the driver's state of it."""
+    return {c.kind: c for c in map(Control, state["child"])}
+
+
 def x_window_ids(title):
     out = subprocess.run(
         ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
@@ -370,9 +381,8 @@ class TestViewer(Session):
         progress = drive("window", PROGRESS_TITLE, 60000)
         self.assertEqual(pair(progress["client"]), (270, 60))
         self.assertEqual(progress["close_box"], "0")
-        controls = [c.split(" ", 2)[1:] for c in progress["child"]]
-        self.assertIn("Analyzing image...", [text for _, text in controls])
-        self.assertIn("msctls_progress32", [kind for kind, _ in controls])
+        self.assertEqual(controls(progress)["Static"].text, "Analyzing image...")
+        self.assertIn("msctls_progress32", controls(progress))
         # Close requests change nothing: one from the window manager, one
         # straight to the window.
         self.close_window(PROGRESS_TITLE)
@@ -382,6 +392,48 @@ class TestViewer(Session):
         drive("window", VIEWER_TITLE, 180000)
         self.expect_box("information", REDUCED_TEXT)
         self.assertIsNone(drive("window", PROGRESS_TITLE, 0, check=False))
+        self.close_viewer()
+        self.cancel()
+        self.expect_exit(0)
+
+
+class TestAtDoubleResolution(Session):
+    """A logical resolution of 192 dpi, as on a HiDPI panel set to 200 %."""
+
+    @classmethod
+    def set_logical_resolution(cls, dpi):
+        subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=wine_environment,
+                       check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.set_logical_resolution(192)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.set_logical_resolution(96)
+
+    def test_the_progress_window_is_laid_out_in_toolkit_units(self):
+        self.choose(self.write_long_search_picture())
+        progress = drive("window", PROGRESS_TITLE, 60000)
+        self.assertEqual(pair(progress["client"]), (540, 120))
+        parts = controls(progress)
+        label, bar = parts["Static"], parts["msctls_progress32"]
+        self.assertEqual(label.text, "Analyzing image...")
+        self.assertEqual((label.x, label.y, label.width, label.height), (20, 20, 500, 40))
+        self.assertEqual((bar.x, bar.y, bar.width, bar.height), (20, 60, 500, 40))
+        drive("window", VIEWER_TITLE, 180000)
+        self.expect_box("information", REDUCED_TEXT)
+        self.close_viewer()
+        self.cancel()
+        self.expect_exit(0)
+
+    def test_an_odd_sized_picture_keeps_one_pixel_per_pixel(self):
+        path, image = self.write_stereogram("odd.png", 313, 249, 40)
+        self.choose(path)
+        self.check_revealed(image, 40)
         self.close_viewer()
         self.cancel()
         self.expect_exit(0)
