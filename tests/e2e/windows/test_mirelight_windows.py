@@ -141,7 +141,8 @@ def tree_listing(root):
 
 class Session(unittest.TestCase):
     """Starts the program for each test and checks, at the end, that it left
-    nothing behind beside the pictures or in its working directory."""
+    nothing behind in the account's folders, beside the pictures or in its
+    working directory."""
 
     def setUp(self):
         self.assertTrue(PROGRAM and os.path.isfile(PROGRAM), "MIRELIGHT_EXE must name the program")
@@ -154,6 +155,9 @@ class Session(unittest.TestCase):
             os.mkdir(d)
         self.pictures_made = set()
         self.helpers = []
+        # The Wine account's folders (AppData and the like), as Wine made them.
+        self.profile = os.path.join(wine_environment["WINEPREFIX"], "drive_c", "users")
+        self.profile_before = tree_listing(self.profile)
         self.output = open(os.path.join(self.work, "program-output"), "w+b")
         self.process = subprocess.Popen(["wine", PROGRAM], cwd=self.cwd, env=wine_environment,
                                         stdin=subprocess.DEVNULL, stdout=self.output,
@@ -192,6 +196,8 @@ class Session(unittest.TestCase):
 
     def expect_exit(self, code=0):
         self.assertEqual(self.process.wait(timeout=30), code)
+        self.assertEqual(tree_listing(self.profile) - self.profile_before, set(),
+                         "the program wrote into the account's folders")
         self.assertEqual(tree_listing(self.cwd), set(), "the program wrote into its directory")
         self.assertEqual(tree_listing(self.pictures), self.pictures_made,
                          "the program wrote beside the pictures")
