@@ -15,6 +15,8 @@
 //   driver capture TITLE FILE TIMEOUT_MS   writes the window's client area to FILE (binary PPM)
 //   driver close TITLE TIMEOUT_MS          sends the window a close request
 //   driver hold FILE SECONDS               opens FILE allowing no sharing, prints "held", waits
+//   driver list                            a "window" line of class and title per visible
+//                                          top-level window, top first
 //
 // State is printed as key=value lines in UTF-8. Exit status: 0 done, 1 the
 // window did not come (or go) in time or the command failed, 2 bad usage.
@@ -431,6 +433,19 @@ int HoldOpen(const std::wstring& path, DWORD seconds) {
   return 0;
 }
 
+int ListTopLevel() {
+  EnumWindows(
+      [](HWND window, LPARAM) -> BOOL {
+        if (!IsWindowVisible(window)) return TRUE;
+        wchar_t title[1024] = {};
+        GetWindowTextW(window, title, 1024);
+        Print("window", Utf8(ClassOf(window) + L" " + title));
+        return TRUE;
+      },
+      0);
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: driver "
@@ -443,6 +458,7 @@ DWORD Number(const wchar_t* text) {
 }
 
 int Run(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring(argv[1]) == L"list") return ListTopLevel();
   if (argc < 3) return Usage();
   const std::wstring command = argv[1];
   const std::wstring title = argv[2];

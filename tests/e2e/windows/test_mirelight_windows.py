@@ -81,22 +81,28 @@ class DriverFailed(AssertionError):
     pass
 
 
-def drive(*args, check=True):
-    """Runs one driver command; returns its key=value lines as a dict (child
-    lines as a list), or None when it failed and check is false. Its output
-    goes through files: a Wine process it starts may outlive it."""
+def run_wine(*args):
+    """Runs a Windows program to its end: (exit status, output, errors). The
+    outputs go through files, not pipes, which a Wine process that it starts
+    could hold open after it ends."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        code = subprocess.run(["wine", DRIVER] + [str(a) for a in args], env=wine_environment,
+        code = subprocess.run(["wine"] + [str(a) for a in args], env=wine_environment,
                               stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                               timeout=600).returncode
         out.seek(0)
         err.seek(0)
-        stdout = out.read().decode("utf-8")
-        stderr = err.read().decode(errors="replace")
+        return code, out.read().decode("utf-8"), err.read().decode(errors="replace")
+
+
+def drive(*args, check=True):
+    """Runs one driver command; returns its key=value lines as a dict (child
+    lines as a list), or None when it failed and check is false."""
+    code, stdout, stderr = run_wine(DRIVER, *args)
     if code != 0:
         if check:
-            raise DriverFailed("driver %s: exit %d\n%s" % (
-                " ".join(str(a) for a in args), code, without_wine_notes(stderr)))
+            raise DriverFailed("driver %s: exit %d\n%s\nwindows shown:\n%s" % (
+                " ".join(str(a) for a in args), code, without_wine_notes(stderr),
+                run_wine(DRIVER, "list")[1]))
         return None
     state = {"child": []}
     for line in stdout.splitlines():
@@ -261,7 +267,7 @@ class Session(unittest.TestCase):
         state = self.check_viewer(expected.width, expected.height)
         shot_path = os.path.join(self.shots, "shot.ppm")
         # The first paint may still be on its way to the screen.
-        for attempt in range(20):
+        for _ in range(20):
             drive("capture", VIEWER_TITLE, windows_path(shot_path), WAIT_MS)
             with Image.open(shot_path) as shot:
                 shot = shot.convert("RGB")
@@ -323,7 +329,7 @@ class TestDialog(Session):
             self.helpers.append(subprocess.Popen(
                 ["wine", DRIVER, "hold", windows_path(path), "120"], env=wine_environment,
                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL))
-        for attempt in range(200):
+        for _ in range(200):
             with open(said, "rb") as out:
                 if out.read() == b"held\n":
                     break
@@ -365,7 +371,8 @@ class TestViewer(Session):
         self.expect_exit(0)
 
     def test_a_large_result_is_reduced_and_the_user_told(self):
-        # Revealed 1600 x 1200 -> 1152 x 864 on a 1280 x 1024 screen.
+        # Revealed 1600 x 1200 -> 1152 x 864 on a 1280 x 1024 screen: as wide
+        # as the limits allow.
         width, height, period = 1800, 1200, 200
         path, _ = self.write_stereogram("large.png", width, height, period, depth=20)
         self.choose(path)
@@ -377,7 +384,7 @@ class TestViewer(Session):
         self.assertLess(int(box["stacking"]), int(viewer["stacking"]), "the viewer hides the box")
         drive("press", MESSAGE_TITLE, "ok", WAIT_MS)
         drive("gone", MESSAGE_TITLE, WAIT_MS)
-        self.check_viewer(1152, 864)
+        self.check_viewer(LIMITS[0], 1200 * LIMITS[0] // 1600)
         self.close_viewer()
         self.cancel()
         self.expect_exit(0)
