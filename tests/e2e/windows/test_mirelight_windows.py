@@ -290,18 +290,24 @@ class TestDialog(Session):
         with open(not_an_image, "w") as f:
             f.write("just some words, not a picture\n")
         self.pictures_made.add("notes.txt")
+        folder = os.path.join(self.pictures, "more")
+        os.mkdir(folder)
+        self.write_stereogram(os.path.join("more", "inside.png"), 120, 60, 30)
+        self.pictures_made.add("more")
         cases = [
             (os.path.join(self.pictures, "stereo.jpg"), "The file 'stereo.jpg' does not exist."),
             (os.path.join(self.pictures, "Ünïcödé stereo.png"),
              "The file 'Ünïcödé stereo.png' does not exist."),
             (not_an_image, "The file 'notes.txt' does not appear to be a valid image."),
-            (self.pictures + "/", None),  # a folder: the dialog opens it, nothing to report
+            (folder + "/", None),  # a folder: the dialog opens it, nothing to report
         ]
         for path, text in cases:
             with self.subTest(path=path):
                 self.choose(path)
                 if text is not None:
                     self.expect_box("error", text)
+        # The dialog lists the folder's picture.
+        drive("list-item", DIALOG_TITLE, "inside.png", WAIT_MS)
         # After every box the dialog is back; no viewer was opened.
         self.assertIsNone(drive("window", VIEWER_TITLE, 0, check=False))
         self.cancel()
