@@ -29,7 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -126,15 +128,11 @@ std::vector<HWND> Children(HWND parent) {
   return out;
 }
 
+// A close box needs the system menu and a class that allows closing. (The
+// state of the menu's Close item cannot be read from another process.)
 bool HasCloseBox(HWND window) {
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-  if (!(style & WS_SYSMENU)) return false;
-  if (GetClassLongPtrW(window, GCL_STYLE) & CS_NOCLOSE) return false;
-  // A system menu whose Close item is greyed shows a dead close box.
-  HMENU menu = GetSystemMenu(window, FALSE);
-  if (!menu) return true;
-  const UINT state = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND);
-  return state == static_cast<UINT>(-1) || !(state & (MF_GRAYED | MF_DISABLED));
+  return (style & WS_SYSMENU) && !(GetClassLongPtrW(window, GCL_STYLE) & CS_NOCLOSE);
 }
 
 // The place of a top-level window from the top of the stacking order, 0 on top.
@@ -212,6 +210,50 @@ struct Pixels {
   std::vector<unsigned char> bgrx;  // top-down, 4 bytes a pixel
 };
 
+// A GDI object (bitmap, brush), deleted at the end of its scope.
+struct GdiObjectDeleter {
+  void operator()(HGDIOBJ object) const { DeleteObject(object); }
+};
+template <typename Handle>
+using GdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDeleter>;
+
+// The screen's device context, released at the end of its scope.
+class ScreenContext {
+ public:
+  ScreenContext() : dc_(GetDC(nullptr)) {}
+  ~ScreenContext() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  ScreenContext(const ScreenContext&) = delete;
+  ScreenContext& operator=(const ScreenContext&) = delete;
+
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+// A memory device context that draws into `bitmap` for as long as it exists.
+class BitmapContext {
+ public:
+  BitmapContext(HDC like, HBITMAP bitmap) : dc_(CreateCompatibleDC(like)) {
+    if (dc_) previous_ = SelectObject(dc_, bitmap);
+  }
+  ~BitmapContext() {
+    if (!dc_) return;
+    SelectObject(dc_, previous_);
+    DeleteDC(dc_);
+  }
+  BitmapContext(const BitmapContext&) = delete;
+  BitmapContext& operator=(const BitmapContext&) = delete;
+
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_ = nullptr;
+};
+
 // Copies a rectangle from a device context into 32-bit pixels.
 bool CopyPixels(HDC source, int x, int y, int width, int height, Pixels* out) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
@@ -223,22 +265,18 @@ bool CopyPixels(HDC source, int x, int y, int width, int height, Pixels* out) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  GdiObject<HBITMAP> bitmap(CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap) return false;
-  HDC memory = CreateCompatibleDC(source);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  const bool copied = BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY) != 0;
-  GdiFlush();
-  if (copied) {
-    out->width = width;
-    out->height = height;
-    const auto* start = static_cast<const unsigned char*>(bits);
-    out->bgrx.assign(start, start + static_cast<size_t>(width) * height * 4);
+  BitmapContext memory(source, bitmap.get());
+  if (!memory.get() || !BitBlt(memory.get(), 0, 0, width, height, source, x, y, SRCCOPY)) {
+    return false;
   }
-  SelectObject(memory, previous);
-  DeleteDC(memory);
-  DeleteObject(bitmap);
-  return copied;
+  GdiFlush();
+  out->width = width;
+  out->height = height;
+  const auto* start = static_cast<const unsigned char*>(bits);
+  out->bgrx.assign(start, start + static_cast<size_t>(width) * height * 4);
+  return true;
 }
 
 // What is on the screen in a window's client area, read from the screen
@@ -248,17 +286,15 @@ bool CaptureClient(HWND window, Pixels* out) {
   GetClientRect(window, &client);
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
-  HDC screen = GetDC(nullptr);
-  if (!screen) return false;
-  const bool ok = CopyPixels(screen, origin.x, origin.y, client.right, client.bottom, out);
-  ReleaseDC(nullptr, screen);
-  return ok;
+  ScreenContext screen;
+  return screen.get() &&
+         CopyPixels(screen.get(), origin.x, origin.y, client.right, client.bottom, out);
 }
 
 bool WritePpm(const std::wstring& path, const Pixels& pixels) {
-  FILE* file = _wfopen(path.c_str(), L"wb");
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(_wfopen(path.c_str(), L"wb"), &std::fclose);
   if (!file) return false;
-  std::fprintf(file, "P6\n%d %d\n255\n", pixels.width, pixels.height);
+  std::fprintf(file.get(), "P6\n%d %d\n255\n", pixels.width, pixels.height);
   std::vector<unsigned char> row(static_cast<size_t>(pixels.width) * 3);
   bool ok = true;
   for (int y = 0; y < pixels.height && ok; ++y) {
@@ -268,16 +304,14 @@ bool WritePpm(const std::wstring& path, const Pixels& pixels) {
       row[x * 3 + 1] = in[x * 4 + 1];
       row[x * 3 + 2] = in[x * 4 + 0];
     }
-    ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    ok = std::fwrite(row.data(), 1, row.size(), file.get()) == row.size();
   }
-  return std::fclose(file) == 0 && ok;
+  return std::fclose(file.release()) == 0 && ok;
 }
 
 // The kind of a message box's icon: its pixels on the screen against each
 // standard icon drawn on the box's own background.
 std::string IconKind(HWND icon_control) {
-  RECT box{};
-  GetClientRect(icon_control, &box);
   Pixels shown;
   if (!CaptureClient(icon_control, &shown)) return "unreadable";
   const int size = GetSystemMetrics(SM_CXICON);
@@ -295,22 +329,20 @@ std::string IconKind(HWND icon_control) {
   const COLORREF background = RGB(corner[2], corner[1], corner[0]);
   std::string best = "none";
   long best_differing = static_cast<long>(size) * size / 20;  // beyond 5 % it is no match
-  HDC screen = GetDC(nullptr);
+  ScreenContext screen;
+  GdiObject<HBRUSH> brush(CreateSolidBrush(background));
+  if (!screen.get() || !brush) return "unreadable";
   for (const Candidate& candidate : candidates) {
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    HBRUSH brush = CreateSolidBrush(background);
-    RECT area{0, 0, size, size};
-    FillRect(memory, &area, brush);
-    DeleteObject(brush);
-    DrawIconEx(memory, 0, 0, LoadIconW(nullptr, candidate.icon), size, size, 0, nullptr, DI_NORMAL);
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), size, size));
+    if (!bitmap) continue;
+    BitmapContext memory(screen.get(), bitmap.get());
+    if (!memory.get()) continue;
+    const RECT area{0, 0, size, size};
+    FillRect(memory.get(), &area, brush.get());
+    DrawIconEx(memory.get(), 0, 0, LoadIconW(nullptr, candidate.icon), size, size, 0, nullptr,
+               DI_NORMAL);
     Pixels drawn;
-    const bool ok = CopyPixels(memory, 0, 0, size, size, &drawn);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(bitmap);
-    if (!ok) continue;
+    if (!CopyPixels(memory.get(), 0, 0, size, size, &drawn)) continue;
     long differing = 0;
     for (int y = 0; y < size; ++y) {
       for (int x = 0; x < size; ++x) {
@@ -324,7 +356,6 @@ std::string IconKind(HWND icon_control) {
       best = candidate.name;
     }
   }
-  ReleaseDC(nullptr, screen);
   return best;
 }
 
@@ -339,8 +370,16 @@ int ReadMessageBox(HWND box) {
       text = TextOf(child);
     }
   }
+  // The box may not have painted its icon yet when it is first seen.
+  constexpr int kIconTries = 100;
+  std::string kind = "none";
+  for (int i = 0; icon && i < kIconTries; ++i) {
+    kind = IconKind(icon);
+    if (kind != "none" && kind != "unreadable") break;
+    Sleep(kPollMs);
+  }
   Print("text", Utf8(text));
-  Print("icon", icon ? IconKind(icon) : "none");
+  Print("icon", kind);
   return 0;
 }
 
@@ -420,16 +459,16 @@ bool FindListItem(HWND dialog, const std::wstring& name, POINT* centre) {
 }
 
 int HoldOpen(const std::wstring& path, DWORD seconds) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "driver: cannot open the file (error %lu)\n", GetLastError());
     return 1;
   }
+  const std::unique_ptr<void, decltype(&CloseHandle)> file(opened, &CloseHandle);
   std::printf("held\n");
   std::fflush(stdout);
   Sleep(seconds * 1000);
-  CloseHandle(file);
   return 0;
 }
 
@@ -481,9 +520,7 @@ int Run(int argc, wchar_t** argv) {
   }
   if (command == L"message" && argc == 4) {
     HWND box = WaitTopLevel(title, Kind::kDialog, Number(argv[3]));
-    if (!box) return 1;
-    Sleep(200);  // the box paints its icon after it is shown
-    return ReadMessageBox(box);
+    return box ? ReadMessageBox(box) : 1;
   }
   if (command == L"close" && argc == 4) {
     HWND window = WaitTopLevel(title, Kind::kAny, Number(argv[3]));
