@@ -17,6 +17,9 @@
 //   driver hold FILE SECONDS               opens FILE allowing no sharing, prints "held", waits
 //   driver list                            a "window" line of class and title per visible
 //                                          top-level window, top first
+//   driver message-font [HEIGHT]           prints (or sets, for programs started later) the
+//                                          height of the desktop's message font (LOGFONT units)
+//   driver text-extent TEXT                the width and height of TEXT in the message font
 //
 // State is printed as key=value lines in UTF-8. Exit status: 0 done, 1 the
 // window did not come (or go) in time or the command failed, 2 bad usage.
@@ -485,10 +488,46 @@ int ListTopLevel() {
   return 0;
 }
 
+bool ReadDesktopMetrics(NONCLIENTMETRICSW* metrics) {
+  *metrics = {};
+  metrics->cbSize = sizeof(*metrics);
+  return SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(*metrics), metrics, 0);
+}
+
+int MessageFont(const wchar_t* height) {
+  NONCLIENTMETRICSW metrics;
+  if (!ReadDesktopMetrics(&metrics)) return 1;
+  if (height == nullptr) {
+    Print("height", std::to_string(metrics.lfMessageFont.lfHeight));
+    return 0;
+  }
+  metrics.lfMessageFont.lfHeight = std::wcstol(height, nullptr, 10);
+  return SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(metrics), &metrics,
+                               SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)
+             ? 0
+             : 1;
+}
+
+int TextExtent(const std::wstring& text) {
+  NONCLIENTMETRICSW metrics;
+  if (!ReadDesktopMetrics(&metrics)) return 1;
+  GdiObject<HFONT> font(CreateFontIndirectW(&metrics.lfMessageFont));
+  ScreenContext screen;
+  if (!font || !screen.get()) return 1;
+  const HGDIOBJ previous = SelectObject(screen.get(), font.get());
+  SIZE extent{};
+  const bool measured =
+      GetTextExtentPoint32W(screen.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(screen.get(), previous);
+  if (!measured) return 1;
+  Print("extent", extent.cx, extent.cy);
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: driver "
-               "window|dialog|gone|file-name|press|list-item|message|capture|close|hold ...\n");
+               "usage: driver window|dialog|gone|file-name|press|list-item|message|capture|close|"
+               "hold|list|message-font|text-extent ...\n");
   return 2;
 }
 
@@ -498,10 +537,14 @@ DWORD Number(const wchar_t* text) {
 
 int Run(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"list") return ListTopLevel();
+  if ((argc == 2 || argc == 3) && std::wstring(argv[1]) == L"message-font") {
+    return MessageFont(argc == 3 ? argv[2] : nullptr);
+  }
   if (argc < 3) return Usage();
   const std::wstring command = argv[1];
   const std::wstring title = argv[2];
 
+  if (command == L"text-extent" && argc == 3) return TextExtent(title);
   if (command == L"hold" && argc == 4) return HoldOpen(title, Number(argv[3]));
   if ((command == L"window" || command == L"dialog") && argc == 4) {
     HWND window =

@@ -416,22 +416,27 @@ class TestViewer(Session):
         self.expect_exit(0)
 
 
-class TestAtDoubleResolution(Session):
-    """A logical resolution of 192 dpi, as on a HiDPI panel set to 200 %."""
+class TestAtDoubleResolutionWithLargeText(Session):
+    """A logical resolution of 192 dpi, as on a HiDPI panel set to 200 %, and a
+    message font twice its size, whose line no longer fits the label's 20
+    units."""
 
     @classmethod
     def set_logical_resolution(cls, dpi):
-        subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
-                        "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=wine_environment,
-                       check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        code, _, _ = run_wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                              "/t", "REG_DWORD", "/d", dpi, "/f")
+        assert code == 0, "cannot set the logical resolution"
 
     @classmethod
     def setUpClass(cls):
+        # Both are read by the programs started afterwards.
         cls.set_logical_resolution(192)
+        cls.font_height = int(drive("message-font")["height"])
+        drive("message-font", 2 * cls.font_height)
 
     @classmethod
     def tearDownClass(cls):
+        drive("message-font", cls.font_height)
         cls.set_logical_resolution(96)
 
     def test_the_progress_window_is_laid_out_in_toolkit_units(self):
@@ -441,8 +446,14 @@ class TestAtDoubleResolution(Session):
         parts = controls(progress)
         label, bar = parts["Static"], parts["msctls_progress32"]
         self.assertEqual(label.text, "Analyzing image...")
-        self.assertEqual((label.x, label.y, label.width, label.height), (20, 20, 500, 40))
         self.assertEqual((bar.x, bar.y, bar.width, bar.height), (20, 60, 500, 40))
+        self.assertEqual((label.x, label.width), (20, 500))
+        self.assertLessEqual(label.y + label.height, bar.y, "the label runs under the bar")
+        self.assertGreaterEqual(label.y, 0, "the label runs over the top")
+        text_width, text_height = pair(drive("text-extent", label.text)["extent"])
+        self.assertGreater(text_height, 40, "the text is not larger than the label's 20 units")
+        self.assertLessEqual(text_height, label.height, "the text is cut")
+        self.assertLessEqual(text_width, label.width, "the text is cut at the sides")
         drive("window", VIEWER_TITLE, 180000)
         self.expect_box("information", REDUCED_TEXT)
         self.close_viewer()
