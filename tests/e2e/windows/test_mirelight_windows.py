@@ -429,15 +429,13 @@ class TestAtDoubleResolutionWithLargeText(Session):
 
     @classmethod
     def setUpClass(cls):
-        # Both are read by the programs started afterwards.
+        # Both are read by the programs started afterwards, and restored for
+        # the other tests (the font at this resolution) even when this fails.
         cls.set_logical_resolution(192)
-        cls.font_height = int(drive("message-font")["height"])
-        drive("message-font", 2 * cls.font_height)
-
-    @classmethod
-    def tearDownClass(cls):
-        drive("message-font", cls.font_height)
-        cls.set_logical_resolution(96)
+        cls.addClassCleanup(cls.set_logical_resolution, 96)
+        height = int(drive("message-font")["height"])
+        drive("message-font", 2 * height)
+        cls.addClassCleanup(drive, "message-font", height)
 
     def test_the_progress_window_is_laid_out_in_toolkit_units(self):
         self.choose(self.write_long_search_picture())
