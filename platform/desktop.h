@@ -99,7 +99,8 @@ bool CreateProgressBar(std::int32_t window, std::int32_t control, std::int32_t x
                        std::int32_t maximum);
 
 // Moves the bar to `position`, clamped to its range. Cheap enough to call in
-// a tight loop: it returns at once, and the UI thread is asked for one update
+// a tight loop: it returns at once, and the thread that draws the bar (the
+// UI thread on GTK, the window's owner on Win32) is asked for one update
 // only when the value changed and no earlier update is still waiting (the
 // update then shows the latest value).
 void SetProgressPosition(std::int32_t window, std::int32_t control, std::int32_t position);

@@ -199,8 +199,8 @@ bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, 
       CreateChild(parent, units, L"STATIC", wide.c_str(),
                   SS_CENTER | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX, x, y, width, height);
   if (label == nullptr) return false;
-  if (Desktop().font != nullptr) {
-    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(Desktop().font), FALSE);
+  if (const HGDIOBJ font = Desktop().font.get()) {
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   GrowUpwardToFit(label, wide);
   ControlRecord record;

@@ -35,6 +35,17 @@ HWND FindDialog(const wchar_t* title) {
   return dialog;
 }
 
+// The icon a message box shows: its static icon control's icon, or null.
+HICON IconOf(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if ((GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      return reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+    }
+  }
+  return nullptr;
+}
+
 std::wstring TextOf(HWND window) {
   wchar_t text[1024] = {};
   GetWindowTextW(window, text, 1024);
@@ -120,11 +131,12 @@ TEST_F(DialogsTest, MessageBoxIsModalToTheForegroundWindowAndShowsItsText) {
     MessageIcon icon;
     const char* text;
     const wchar_t* shown;
+    const wchar_t* system_icon;
   } cases[] = {
       {MessageIcon::kInformation, "The size of the image has been reduced.",
-       L"The size of the image has been reduced."},
+       L"The size of the image has been reduced.", IDI_INFORMATION},
       {MessageIcon::kError, "The file 'st\xc3\xa9r\xc3\xa9o \xc3\xbc.png' does not exist.",
-       L"The file 'st\u00e9r\u00e9o \u00fc.png' does not exist."},
+       L"The file 'st\u00e9r\u00e9o \u00fc.png' does not exist.", IDI_ERROR},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -135,6 +147,8 @@ TEST_F(DialogsTest, MessageBoxIsModalToTheForegroundWindowAndShowsItsText) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowEnabled(owner); }));  // modal
     EXPECT_EQ(TextOf(GetDlgItem(box, kMessageText)), c.shown);
+    // The system's shared icon of the kind.
+    EXPECT_EQ(IconOf(box), LoadIconW(nullptr, c.system_icon));
     EXPECT_EQ(shown.wait_for(300ms), std::future_status::timeout);  // waits for the user
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_TRUE(PumpUntil([&] { return shown.wait_for(0s) == std::future_status::ready; }));

@@ -50,7 +50,7 @@ TEST(PictureReader, RastersHaveTheirPixelSizeAtTheResolutionOfEachAxis) {
     SCOPED_TRACE(c.file);
     const std::vector<std::uint8_t> bytes = FixtureBytes(c.file);
     ASSERT_FALSE(bytes.empty());
-    for (const auto [x_dpi, y_dpi] : {std::pair{96, 96}, {120, 72}, {300, 144}}) {
+    for (const auto& [x_dpi, y_dpi] : {std::pair{96, 96}, {120, 72}, {300, 144}}) {
       const PicturePointer picture = Read(bytes, x_dpi, y_dpi);
       ASSERT_NE(picture, nullptr) << x_dpi;
       std::int32_t width = 0, height = 0;
@@ -96,7 +96,7 @@ TEST(PictureReader, DrawsUprightOverTheWholeBitmap) {
     SCOPED_TRACE(file);
     const PicturePointer picture = Read(FixtureBytes(file));
     ASSERT_NE(picture, nullptr);
-    for (const auto [width, height] : {std::pair{96, 48}, {200, 30}}) {
+    for (const auto& [width, height] : {std::pair{96, 48}, {200, 30}}) {
       const std::vector<Pixel> pixels = Drawn(*picture, width, height);
       ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height);
       const auto at = [&](int x, int y) { return pixels[std::size_t(y) * width + x] & 0xFFFFFF; };
