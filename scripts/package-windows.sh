@@ -39,7 +39,8 @@ windows_text "$libraries/openjpeg2/LICENSE" >"$licences/openjpeg.txt"
 # linked into the program too.
 windows_text /usr/share/doc/mingw-w64-x86-64-dev/copyright >"$licences/mingw-w64-runtime.txt"
 windows_text data/windows/README.txt >"$stage/$name/README.txt"
-cp "$app/mirelight.exe" "$stage/$name/"
+# The build keeps its debugging information; the release does without.
+x86_64-w64-mingw32-strip -o "$stage/$name/mirelight.exe" "$app/mirelight.exe"
 
 # The archive's dates are the last commit's, so that the same sources give the
 # same archive.
@@ -48,7 +49,8 @@ find "$stage/$name" -exec touch -t "$stamp" {} +
 (cd "$stage" && find "$name" | LC_ALL=C sort | zip -q -X -D "$out/$name.zip" -@)
 
 makensis -V2 -NOCD \
-  -DAPP_DIR="$app" -DLICENCE_DIR="$licences" -DOUTFILE="$out/$name-setup.exe" \
+  -DPROGRAM="$stage/$name/mirelight.exe" -DRELEASE_DEFINES="$app/release.nsh" \
+  -DLICENCE_DIR="$licences" -DOUTFILE="$out/$name-setup.exe" \
   "$root/data/windows/installer.nsi" >&2
 
 rm -rf "$stage"

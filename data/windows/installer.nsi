@@ -13,10 +13,11 @@
 ; shortcut, and the program's entry in the list of installed programs
 ; (HKCU, or HKLM for every user); the uninstaller removes all of them.
 ;
-;   makensis -DAPP_DIR=DIR -DLICENCE_DIR=DIR -DOUTFILE=FILE installer.nsi
+;   makensis -DPROGRAM=EXE -DRELEASE_DEFINES=NSH -DLICENCE_DIR=DIR -DOUTFILE=FILE installer.nsi
 ;
-; APP_DIR is the Windows build's app folder (mirelight.exe, release.nsh);
-; LICENCE_DIR holds the files named in LICENCE_FILES.
+; PROGRAM is mirelight.exe, RELEASE_DEFINES the release.nsh CMake made next
+; to it in the Windows build (version, publisher, icon); LICENCE_DIR holds
+; the files named in LICENCE_FILES.
 
 Unicode true
 Target amd64-unicode
@@ -24,7 +25,7 @@ RequestExecutionLevel user
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 
-!include "${APP_DIR}/release.nsh"
+!include "${RELEASE_DEFINES}"
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
@@ -208,7 +209,7 @@ FunctionEnd
 
 Section
   SetOutPath "$INSTDIR"
-  File "${APP_DIR}/mirelight.exe"
+  File "${PROGRAM}"
   SetOutPath "$INSTDIR\licences"
   !insertmacro LICENCE_FILES INSTALL_LICENCE
   SetOutPath "$INSTDIR"
