@@ -56,12 +56,14 @@ SetCompressor /SOLID lzma
 !macroend
 
 Name "Mirelight"
+BrandingText "Mirelight ${VERSION}"
 OutFile "${OUTFILE}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
 VIProductVersion "${VERSION_4}"
 VIAddVersionKey ProductName "Mirelight"
+BrandingText "Mirelight ${VERSION}"
 VIAddVersionKey CompanyName "${PUBLISHER}"
 VIAddVersionKey LegalCopyright "Copyright ${PUBLISHER}"
 VIAddVersionKey FileDescription "Mirelight installer"
@@ -81,6 +83,9 @@ Page custom ModePageShow ModePageLeave
 
 ; 1 when installing for every user, else 0.
 Var AllUsers
+; 1 when the command line chose the mode (/ALLUSERS), which the first page
+; then does not ask for.
+Var ModeGiven
 ; The installation folder given with /D, which every default gives way to.
 Var GivenFolder
 Var ForMeButton
@@ -164,6 +169,7 @@ Function .onInit
   ${EndIf}
   StrCpy $GivenFolder $INSTDIR
   !insertmacro READ_MODE ""
+  StrCpy $ModeGiven $AllUsers
   ${If} $AllUsers == 1
     !insertmacro HAS_ADMIN_RIGHTS
     ${If} $0 == 0
@@ -177,7 +183,7 @@ FunctionEnd
 
 ; The first page asks for whom to install, unless /ALLUSERS said it.
 Function ModePageShow
-  ${If} $AllUsers == 1
+  ${If} $ModeGiven == 1
     Abort
   ${EndIf}
   !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install Mirelight."
@@ -187,7 +193,11 @@ Function ModePageShow
   Pop $ForMeButton
   ${NSD_CreateRadioButton} 0 30u 100% 12u "For &all users of this computer (needs administrator rights)"
   Pop $ForAllButton
-  ${NSD_Check} $ForMeButton
+  ${If} $AllUsers == 1
+    ${NSD_Check} $ForAllButton
+  ${Else}
+    ${NSD_Check} $ForMeButton
+  ${EndIf}
   nsDialogs::Show
 FunctionEnd
 
