@@ -1,0 +1,160 @@
+#!/bin/sh
+# Cross-builds the image libraries of the Windows program, static, from this
+# Debian release's own source packages: libjpeg-turbo (with its SIMD code),
+# libpng1.6, tiff and openjpeg2. zlib is Debian's libz-mingw-w64-dev.
+#
+#   build/windows-libraries/src/<package>/  the unpacked sources, Debian's
+#                                           patches applied
+#   build/windows-libraries/prefix/         the installed headers, archives
+#                                           and pkg-config files
+#
+# The sources come through a private apt configuration (a deb-src copy of
+# this machine's sources for this release, with lists and caches of its
+# own), so the machine's apt setup is left as it is. The libraries are built
+# again only when they are missing or when this script, the toolchain file
+# or a package's version changes. Needs the packages of
+# scripts/packages/windows/build.txt and libraries.txt.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build/windows-libraries"
+toolchain="$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
+packages="libjpeg-turbo libpng1.6 tiff openjpeg2"
+
+# --- the private apt configuration -----------------------------------------
+apt_dir="$out/apt"
+rm -rf "$apt_dir"
+mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+. /etc/os-release
+release=${VERSION_CODENAME:?/etc/os-release names no release}
+
+# Every entry of this release's suites (bookworm, bookworm-updates,
+# bookworm-security, ...) becomes a deb-src entry; other repositories are
+# left out, since they seldom serve sources.
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -s "$f" ] || continue
+  awk -v release="$release" '
+    function flush() {
+      if (keep && stanza != "") printf "%s\n", stanza
+      stanza = ""; keep = 0
+    }
+    /^[[:space:]]*$/ { flush(); next }
+    /^#/ { next }
+    /^Types:/ { stanza = stanza "Types: deb-src\n"; next }
+    /^Suites:/ {
+      for (i = 2; i <= NF; i++) if ($i ~ ("^" release "([-/].*)?$")) keep = 1
+    }
+    { stanza = stanza $0 "\n" }
+    END { flush() }
+  ' "$f" >"$apt_dir/parts/$(basename "$f")"
+done
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  [ -s "$f" ] || continue
+  awk -v release="$release" '
+    $1 != "deb" { next }
+    {
+      n = 2
+      if ($2 ~ /^\[/) { while ($n !~ /\]$/) n++; n++ }
+      if ($(n + 1) ~ ("^" release "([-/].*)?$")) { $1 = "deb-src"; print }
+    }
+  ' "$f" >"$apt_dir/parts/$(basename "$f" .list)-src.list"
+done
+cat "$apt_dir"/parts/* | grep -q . || { echo "$0: no apt source of $release found" >&2; exit 1; }
+
+aptopts="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$apt_dir/parts
+  -o Dir::State::Lists=$apt_dir/lists -o Dir::Cache=$apt_dir/cache"
+# As root apt hands downloads to its _apt user, who cannot write here.
+[ "$(id -u)" -ne 0 ] || aptopts="$aptopts -o APT::Sandbox::User=root"
+
+# The versions on offer, newest first.
+versions_of() {
+  # shellcheck disable=SC2086
+  apt-cache $aptopts showsrc "$1" | awk '/^Version:/ { print $2 }' | sort -u -r -V
+}
+
+stamp="$out/stamp"
+wanted=""
+# shellcheck disable=SC2086
+if apt-get $aptopts -qq update; then
+  for p in $packages; do
+    v=$(versions_of "$p")
+    [ -n "$v" ] || { echo "$0: no source package $p" >&2; exit 1; }
+    wanted="$wanted$p $(echo "$v" | tr '\n' ' ')
+"
+  done
+  wanted="$wanted$(cat "$0" "$toolchain" | sha256sum)"
+  if [ -f "$stamp" ] && [ -d "$out/prefix" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+    echo "Windows libraries are up to date in $out"
+    exit 0
+  fi
+elif [ -f "$stamp" ] && [ -d "$out/prefix" ]; then
+  echo "$0: cannot read the source lists; keeping the libraries built before" >&2
+  exit 0
+else
+  echo "$0: cannot read the source lists" >&2
+  exit 1
+fi
+
+# --- sources ---------------------------------------------------------------
+rm -rf "$out/src" "$out/download" "$out/work" "$out/prefix" "$stamp"
+mkdir -p "$out/src" "$out/download" "$out/work"
+
+# Fetches and unpacks the newest version of $1 that is served whole (.dsc,
+# upstream tarball and Debian's changes) and applies Debian's patches. A
+# newer version whose Debian files are not served is named and passed over:
+# its upstream tarball is the same, and building it without any of Debian's
+# patches would drop every earlier fix as well.
+fetch() {
+  package=$1
+  for version in $(versions_of "$package"); do
+    dir="$out/download/$package"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    # shellcheck disable=SC2086
+    if (cd "$dir" && apt-get $aptopts -qq source --download-only "$package=$version" >/dev/null 2>"$dir.log"); then
+      dpkg-source --no-check -x "$dir"/*.dsc "$out/src/$package" >/dev/null
+      rm -f "$out/src/$package"_*  # the tarballs dpkg-source leaves beside it
+      echo "$package $version" >>"$out/versions"
+      echo "Fetched $package $version"
+      return 0
+    fi
+    echo "$package $version: its Debian files are not served; trying an older version" >&2
+  done
+  echo "$0: no version of $package could be fetched whole" >&2
+  cat "$dir.log" >&2
+  exit 1
+}
+
+: >"$out/versions"
+for p in $packages; do fetch "$p"; done
+
+# --- builds ----------------------------------------------------------------
+prefix="$out/prefix"
+build() {
+  package=$1
+  shift
+  echo "Building $package"
+  cmake -G Ninja -S "$out/src/$package" -B "$out/work/$package" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMIRELIGHT_WINDOWS_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" >"$out/work/$package.log" 2>&1 ||
+    { cat "$out/work/$package.log" >&2; exit 1; }
+  cmake --build "$out/work/$package" --target install >>"$out/work/$package.log" 2>&1 ||
+    { tail -n 50 "$out/work/$package.log" >&2; exit 1; }
+}
+
+build libjpeg-turbo -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
+  -DCMAKE_ASM_NASM_COMPILER=nasm
+build libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF
+build tiff -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-docs=OFF \
+  -Dtiff-contrib=OFF -Dcxx=OFF -Dwebp=OFF -Dzstd=OFF -Dlzma=OFF -Djbig=OFF -Dlerc=OFF \
+  -Dlibdeflate=OFF -Djpeg=ON -Dzlib=ON
+build openjpeg2 -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_CODEC=OFF
+
+# The pkg-config files find their prefix from where they lie, so that the
+# prefix may be copied elsewhere and pointed at (MIRELIGHT_WINDOWS_PREFIX).
+sed -i -e 's|^prefix=.*|prefix=${pcfiledir}/../..|' -e "s|$prefix|\${prefix}|g" \
+  "$prefix"/lib/pkgconfig/*.pc
+rm -rf "$out/work" "$out/download"
+printf '%s\n' "$wanted" >"$stamp"
+echo "Windows libraries built in $out:"
+cat "$out/versions"
