@@ -3,7 +3,6 @@
 // damaged files.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -25,57 +24,21 @@ struct Picture {
 
 namespace {
 
-std::uint32_t Le16(const std::uint8_t* p) {
-  return p[0] | p[1] << 8;
-}
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
-}
-std::int32_t LeSigned32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(Le32(p));
-}
-std::int16_t LeSigned16(const std::uint8_t* p) {
-  return static_cast<std::int16_t>(Le16(p));
-}
-
-bool StartsWith(const std::uint8_t* data, std::size_t size, const char* magic, std::size_t n) {
-  return size >= n && std::memcmp(data, magic, n) == 0;
-}
-
-// The gdk-pixbuf loader for a raster file, or null for a kind not read here.
-// Formats whose header gives the canvas size are checked before the loader
-// allocates it.
-const char* RasterLoaderFor(const std::uint8_t* data, std::size_t size) {
-  if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) {
-    if (size < 10 || !ImageSizeAllowed(Le16(data + 6), Le16(data + 8))) return nullptr;
-    return "gif";
+// The gdk-pixbuf loader for a raster file that passed its checks, or null
+// for a kind not decoded as a raster here.
+const char* RasterLoaderFor(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kGif:
+      return "gif";
+    case PictureFormat::kBmp:
+      return "bmp";
+    case PictureFormat::kIco:
+      return "ico";
+    case PictureFormat::kJpeg:
+      return "jpeg";
+    default:
+      return nullptr;
   }
-  if (StartsWith(data, size, "BM", 2)) {
-    // The loader allocates the info header's announced length, the palette
-    // of the announced number of colours and the gap up to the announced
-    // pixel offset before it reads them: all must lie within the file.
-    if (size < 26 || Le32(data + 14) > size - 14 || Le32(data + 10) > size) return nullptr;
-    if (Le32(data + 14) >= 40 && Le32(data + 46) > size / 4) return nullptr;
-    std::int64_t width = 0, height = 0;
-    if (Le32(data + 14) == 12) {  // OS/2 core header: 16-bit sides
-      width = Le16(data + 18);
-      height = Le16(data + 20);
-    } else {
-      width = LeSigned32(data + 18);
-      height = LeSigned32(data + 22);
-      if (height < 0) height = -height;
-    }
-    return ImageSizeAllowed(width, height) ? "bmp" : nullptr;
-  }
-  if (StartsWith(data, size, "\0\0\1\0", 4)) {
-    // The loader allocates the image it picks at the size its header gives.
-    return IconWithinLimits(data, size) ? "ico" : nullptr;
-  }
-  if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) {
-    // The loader has no limit of its own on scans or coefficient memory.
-    return JpegWithinLimits(data, size) ? "jpeg" : nullptr;
-  }
-  return nullptr;
 }
 
 struct Prepared {
@@ -132,41 +95,6 @@ GdkPixbuf* LoadPixbuf(const char* type, const std::uint8_t* data, std::size_t si
   return pixbuf;
 }
 
-// HIMETRIC from a metafile's own units: length * 2540 / units_per_inch,
-// rounded to nearest. 0 when it does not fit.
-std::int32_t HimetricFromUnits(std::int64_t length, std::int64_t units_per_inch) {
-  if (length < 0) length = -length;
-  if (units_per_inch <= 0) return 0;
-  const std::int64_t himetric = (length * 2540 + units_per_inch / 2) / units_per_inch;
-  return himetric > INT32_MAX ? 0 : static_cast<std::int32_t>(himetric);
-}
-
-// Placeable metafile header: key, handle, bounding box, units per inch,
-// reserved, checksum (XOR of the ten words before it), then the metafile.
-bool ReadWmfHeader(const std::uint8_t* data, std::size_t size, Picture* picture) {
-  if (size < 22 + 18 || Le32(data) != 0x9AC6CDD7u) return false;
-  std::uint32_t checksum = 0;
-  for (int i = 0; i < 10; ++i) checksum ^= Le16(data + 2 * i);
-  if (checksum != Le16(data + 20)) return false;
-  // The metafile header that follows: type 1 or 2, 9 words long, and a
-  // total size and largest record within the file. The renderer allocates
-  // the largest record as announced, so it is checked here, and it trusts
-  // the records' lengths and point counts, which are walked before it runs.
-  const std::uint8_t* meta = data + 22;
-  const std::uint64_t available_words = (size - 22) / 2;
-  if ((Le16(meta) != 1 && Le16(meta) != 2) || Le16(meta + 2) != 9 ||
-      Le32(meta + 6) > available_words || Le32(meta + 12) > available_words ||
-      !WmfRecordsWithinLimits(meta, size - 22)) {
-    return false;
-  }
-  const std::int64_t left = LeSigned16(data + 6), top = LeSigned16(data + 8);
-  const std::int64_t right = LeSigned16(data + 10), bottom = LeSigned16(data + 12);
-  const std::int64_t inch = Le16(data + 14);
-  picture->himetric_width = HimetricFromUnits(right - left, inch);
-  picture->himetric_height = HimetricFromUnits(bottom - top, inch);
-  return picture->himetric_width > 0 && picture->himetric_height > 0;
-}
-
 }  // namespace
 
 std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
@@ -181,7 +109,8 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
   picture->data = data;
   picture->size = size;
   bool ok = false;
-  if (const char* type = RasterLoaderFor(data, size)) {
+  const PictureFormat format = CheckPictureFile(data, size);
+  if (const char* type = RasterLoaderFor(format)) {
     picture->kind = PictureKind::kRaster;
     picture->raster = LoadPixbuf(type, data, size, 0, 0);
     if (picture->raster != nullptr) {
@@ -189,8 +118,9 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
       picture->himetric_height = HimetricFromPixels(gdk_pixbuf_get_height(picture->raster), y_dpi);
       ok = true;
     }
-  } else if (ReadWmfHeader(data, size, picture.get())) {
+  } else if (format == PictureFormat::kWmf) {
     picture->kind = PictureKind::kWmf;
+    PlaceableWmfHimetricSize(data, &picture->himetric_width, &picture->himetric_height);
     ok = true;
   }
   if (!ok) picture.reset();

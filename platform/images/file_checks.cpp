@@ -1,6 +1,7 @@
 #include "platform/images/file_checks.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/image_store.h"
 
@@ -18,6 +19,16 @@ std::uint32_t Le32(const std::uint8_t* p) {
 }
 std::uint32_t Be32(const std::uint8_t* p) {
   return Be16(p) << 16 | Be16(p + 2);
+}
+std::int16_t LeSigned16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(Le16(p));
+}
+std::int32_t LeSigned32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(Le32(p));
+}
+
+bool StartsWith(const std::uint8_t* data, std::size_t size, const char* magic, std::size_t n) {
+  return size >= n && std::memcmp(data, magic, n) == 0;
 }
 
 // Start-of-frame markers: C0 to CF but DHT (C4), JPG (C8) and DAC (CC).
@@ -69,6 +80,68 @@ std::size_t SkipSubBlocks(const std::uint8_t* data, std::size_t size, std::size_
 // bytes for n in the low three bits).
 std::size_t SkipColourTable(std::uint8_t flags, std::size_t i) {
   return (flags & 0x80) != 0 ? i + (std::size_t{3} << ((flags & 7) + 1)) : i;
+}
+
+// The announced parts of a bitmap file that a decoder allocates before it
+// reads them (info header, palette, the gap up to the pixels) lie within the
+// file, and its size fits the store.
+bool BmpWithinLimits(const std::uint8_t* data, std::size_t size) {
+  if (size < 26 || Le32(data + 14) > size - 14 || Le32(data + 10) > size) return false;
+  if (Le32(data + 14) >= 40 && (size < 50 || Le32(data + 46) > size / 4)) return false;
+  std::int64_t width = 0, height = 0;
+  if (Le32(data + 14) == 12) {  // OS/2 core header: 16-bit sides
+    width = Le16(data + 18);
+    height = Le16(data + 20);
+  } else {
+    width = LeSigned32(data + 18);
+    height = LeSigned32(data + 22);
+    if (height < 0) height = -height;
+  }
+  return ImageSizeAllowed(width, height);
+}
+
+// Placeable metafile header: key, handle, bounding box, units per inch,
+// reserved, checksum (XOR of the ten words before it), then the metafile
+// header: type 1 or 2, 9 words long, a total size and largest record within
+// the file. Renderers allocate the largest record as announced and trust the
+// records' lengths and point counts, which are walked here.
+bool PlaceableWmfWithinLimits(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kPlaceableHeader = 22, kMetafileHeader = 18;
+  if (size < kPlaceableHeader + kMetafileHeader || Le32(data) != 0x9AC6CDD7u) return false;
+  std::uint32_t checksum = 0;
+  for (int i = 0; i < 10; ++i) checksum ^= Le16(data + 2 * i);
+  if (checksum != Le16(data + 20)) return false;
+  const std::uint8_t* meta = data + kPlaceableHeader;
+  const std::uint64_t available_words = (size - kPlaceableHeader) / 2;
+  if ((Le16(meta) != 1 && Le16(meta) != 2) || Le16(meta + 2) != 9 ||
+      Le32(meta + 6) > available_words || Le32(meta + 12) > available_words ||
+      !WmfRecordsWithinLimits(meta, size - kPlaceableHeader)) {
+    return false;
+  }
+  std::int32_t width = 0, height = 0;
+  PlaceableWmfHimetricSize(data, &width, &height);
+  return width > 0 && height > 0;
+}
+
+// Enhanced metafile header record: type 1, its size, bounds, frame (HIMETRIC),
+// the signature " EMF", version, total bytes, record count.
+bool EmfWithinLimits(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kHeader = 88;
+  if (size < kHeader || Le32(data) != 1 || Le32(data + 40) != 0x464D4520u) return false;
+  if (Le32(data + 48) > size || Le32(data + 52) > kMaxEmfRecords) return false;
+  const std::int64_t frame_width = std::int64_t{LeSigned32(data + 32)} - LeSigned32(data + 24);
+  const std::int64_t frame_height = std::int64_t{LeSigned32(data + 36)} - LeSigned32(data + 28);
+  if (frame_width == 0 || frame_height == 0) return false;
+  return EmfRecordsWithinLimits(data, size);
+}
+
+// HIMETRIC from a metafile's own units: length * 2540 / units_per_inch,
+// rounded to nearest. 0 when it does not fit.
+std::int32_t HimetricFromUnits(std::int64_t length, std::int64_t units_per_inch) {
+  if (length < 0) length = -length;
+  if (units_per_inch <= 0) return 0;
+  const std::int64_t himetric = (length * 2540 + units_per_inch / 2) / units_per_inch;
+  return himetric > INT32_MAX ? 0 : static_cast<std::int32_t>(himetric);
 }
 
 }  // namespace
@@ -189,6 +262,81 @@ bool WmfRecordsWithinLimits(const std::uint8_t* data, std::size_t size) {
     i += words * 2;
   }
   return false;
+}
+
+bool EmfRecordsWithinLimits(const std::uint8_t* data, std::size_t size) {
+  constexpr std::uint32_t kEndOfFile = 14;
+  std::size_t i = 0;
+  for (std::int64_t records = 1; records <= kMaxEmfRecords; ++records) {
+    if (size < i || size - i < 8) return false;
+    const std::uint32_t type = Le32(data + i);
+    const std::uint64_t length = Le32(data + i + 4);
+    if (length < 8 || length % 4 != 0 || length > size - i) return false;
+    if (type == kEndOfFile) return true;
+    // Poly-records: bounds (16 bytes), then the point count and the points
+    // (8 bytes each, 4 in the 16-bit forms); the multi-poly forms put the
+    // number of polys and the counts of each before the points.
+    const std::uint8_t* record = data + i;
+    std::uint64_t point_size = 0;
+    bool multi = false;
+    if (type >= 2 && type <= 6) {
+      point_size = 8;
+    } else if (type >= 85 && type <= 89) {
+      point_size = 4;
+    } else if (type == 7 || type == 8) {
+      point_size = 8;
+      multi = true;
+    } else if (type == 90 || type == 91) {
+      point_size = 4;
+      multi = true;
+    }
+    if (point_size != 0) {
+      if (!multi) {
+        if (length < 28 || Le32(record + 24) * point_size > length - 28) return false;
+      } else {
+        if (length < 32) return false;
+        const std::uint64_t polys = Le32(record + 24), points = Le32(record + 28);
+        if (polys * 4 > length - 32) return false;
+        std::uint64_t counted = 0;
+        for (std::uint64_t p = 0; p < polys; ++p) counted += Le32(record + 32 + 4 * p);
+        if (counted != points || points * point_size > length - 32 - polys * 4) return false;
+      }
+    }
+    i += length;
+  }
+  return false;
+}
+
+PictureFormat CheckPictureFile(const std::uint8_t* data, std::size_t size) {
+  if (data == nullptr) return PictureFormat::kNone;
+  if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) {
+    return size >= 10 && ImageSizeAllowed(Le16(data + 6), Le16(data + 8)) ? PictureFormat::kGif
+                                                                          : PictureFormat::kNone;
+  }
+  if (StartsWith(data, size, "BM", 2)) {
+    return BmpWithinLimits(data, size) ? PictureFormat::kBmp : PictureFormat::kNone;
+  }
+  if (StartsWith(data, size, "\0\0\1\0", 4)) {
+    return IconWithinLimits(data, size) ? PictureFormat::kIco : PictureFormat::kNone;
+  }
+  if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) {
+    return JpegWithinLimits(data, size) ? PictureFormat::kJpeg : PictureFormat::kNone;
+  }
+  if (size >= 4 && Le32(data) == 0x9AC6CDD7u) {
+    return PlaceableWmfWithinLimits(data, size) ? PictureFormat::kWmf : PictureFormat::kNone;
+  }
+  if (size >= 4 && Le32(data) == 1) {
+    return EmfWithinLimits(data, size) ? PictureFormat::kEmf : PictureFormat::kNone;
+  }
+  return PictureFormat::kNone;
+}
+
+void PlaceableWmfHimetricSize(const std::uint8_t* data, std::int32_t* width, std::int32_t* height) {
+  const std::int64_t left = LeSigned16(data + 6), top = LeSigned16(data + 8);
+  const std::int64_t right = LeSigned16(data + 10), bottom = LeSigned16(data + 12);
+  const std::int64_t inch = Le16(data + 14);
+  *width = HimetricFromUnits(right - left, inch);
+  *height = HimetricFromUnits(bottom - top, inch);
 }
 
 }  // namespace mirelight::platform

@@ -61,4 +61,33 @@ std::size_t GifFirstImageLength(const std::uint8_t* data, std::size_t size);
 // their records.
 bool WmfRecordsWithinLimits(const std::uint8_t* data, std::size_t size);
 
+// Records an enhanced metafile may have, its header and end-of-file included.
+inline constexpr std::int64_t kMaxEmfRecords = 100000;
+
+// False unless the records of an enhanced metafile (`data` starts at its
+// header record) are whole 4-byte units of at least 8 bytes, lie within the
+// bytes and end with the end-of-file record after at most kMaxEmfRecords
+// records, and the point counts of the poly-records fit within them.
+bool EmfRecordsWithinLimits(const std::uint8_t* data, std::size_t size);
+
+// The picture formats that the system picture readers hand to a decoder.
+enum class PictureFormat { kNone, kGif, kBmp, kIco, kJpeg, kWmf, kEmf };
+
+// The format of a whole picture file, once the checks of that format pass;
+// kNone for any other file and for one the checks refuse. Refused are:
+// a GIF, BMP or JPEG frame, or any image of an icon file, of a size the image
+// store cannot hold; a BMP whose info header, pixel offset or palette lie
+// past the file's end; a JPEG beyond JpegWithinLimits; a placeable metafile
+// (WMF) whose key or checksum is wrong, whose metafile header or largest
+// record runs past the file, whose records fail WmfRecordsWithinLimits or
+// whose bounding box is empty; an enhanced metafile (EMF) whose header is not
+// one, whose frame is empty or whose records fail EmfRecordsWithinLimits.
+// A GIF is checked for its first frame, the only one a reader may decode
+// (see GifFirstImageLength).
+PictureFormat CheckPictureFile(const std::uint8_t* data, std::size_t size);
+
+// The natural size of a placeable metafile that CheckPictureFile took: its
+// bounding box at its units per inch, in HIMETRIC rounded to nearest.
+void PlaceableWmfHimetricSize(const std::uint8_t* data, std::int32_t* width, std::int32_t* height);
+
 }  // namespace mirelight::platform

@@ -1,0 +1,236 @@
+// The picture reader over the system's picture object (OLE): the file's
+// bytes, once their checks pass, go into a stream that the system decodes
+// into a picture, which is rendered into a 24-bit section and copied out.
+#include <windows.h>
+// Built on windows.h:
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <cstring>
+#include <new>
+
+#include "platform/images/file_checks.h"
+#include "platform/picture.h"
+#include "platform/win32/com_apartment.h"
+#include "platform/win32/gdi_object.h"
+
+namespace mirelight::platform {
+
+namespace {
+
+// Releases a COM interface on scope exit.
+template <typename Interface>
+class ComPointer {
+ public:
+  ComPointer() = default;
+  ComPointer(const ComPointer&) = delete;
+  ComPointer& operator=(const ComPointer&) = delete;
+  ~ComPointer() {
+    if (pointer_ != nullptr) pointer_->Release();
+  }
+  Interface* get() const { return pointer_; }
+  Interface** out() { return &pointer_; }
+  Interface* operator->() const { return pointer_; }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
+// A movable global memory block, freed unless a stream took it.
+class GlobalBlock {
+ public:
+  explicit GlobalBlock(SIZE_T size) : block_(GlobalAlloc(GMEM_MOVEABLE, size)) {}
+  GlobalBlock(const GlobalBlock&) = delete;
+  GlobalBlock& operator=(const GlobalBlock&) = delete;
+  ~GlobalBlock() {
+    if (block_ != nullptr) GlobalFree(block_);
+  }
+  HGLOBAL get() const { return block_; }
+  HGLOBAL release() {
+    const HGLOBAL block = block_;
+    block_ = nullptr;
+    return block;
+  }
+
+ private:
+  HGLOBAL block_;
+};
+
+// A memory DC with a bitmap selected into it, both freed on scope exit.
+class MemoryCanvas {
+ public:
+  MemoryCanvas(HBITMAP bitmap)
+      : dc_(CreateCompatibleDC(nullptr)),
+        bitmap_(bitmap),
+        old_(dc_ != nullptr && bitmap != nullptr ? SelectObject(dc_, bitmap) : nullptr) {}
+  MemoryCanvas(const MemoryCanvas&) = delete;
+  MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+  ~MemoryCanvas() {
+    if (old_ != nullptr) SelectObject(dc_, old_);
+    if (dc_ != nullptr) DeleteDC(dc_);
+  }
+  HDC dc() const { return old_ != nullptr ? dc_ : nullptr; }
+
+ private:
+  HDC dc_;
+  win32::GdiObject bitmap_;
+  HGDIOBJ old_;
+};
+
+bool IsRaster(PictureFormat format) {
+  return format == PictureFormat::kGif || format == PictureFormat::kBmp ||
+         format == PictureFormat::kIco || format == PictureFormat::kJpeg;
+}
+
+// The kind of picture object the system must have made from the format.
+bool TypeMatches(PictureFormat format, SHORT type) {
+  switch (format) {
+    case PictureFormat::kWmf:
+      return type == PICTYPE_METAFILE;
+    case PictureFormat::kEmf:
+      return type == PICTYPE_ENHMETAFILE;
+    case PictureFormat::kIco:
+      return type == PICTYPE_ICON;
+    default:
+      return type == PICTYPE_BITMAP;
+  }
+}
+
+// The pixel size of a raster picture object; false when unknown.
+bool RasterSize(IPicture* picture, SHORT type, std::int32_t* width, std::int32_t* height) {
+  OLE_HANDLE handle = 0;
+  if (FAILED(picture->get_Handle(&handle)) || handle == 0) return false;
+  const auto object = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));
+  BITMAP info{};
+  if (type == PICTYPE_BITMAP) {
+    if (GetObjectW(object, sizeof info, &info) == 0) return false;
+    *width = info.bmWidth;
+    *height = info.bmHeight;
+    return true;
+  }
+  ICONINFO icon{};
+  if (!GetIconInfo(static_cast<HICON>(object), &icon)) return false;
+  const win32::GdiObject colour(icon.hbmColor), mask(icon.hbmMask);
+  // Without a colour bitmap the mask holds both halves, one above the other.
+  const bool has_colour = icon.hbmColor != nullptr;
+  if (GetObjectW(has_colour ? icon.hbmColor : icon.hbmMask, sizeof info, &info) == 0) return false;
+  *width = info.bmWidth;
+  *height = has_colour ? info.bmHeight : info.bmHeight / 2;
+  return true;
+}
+
+}  // namespace
+
+struct Picture {
+  win32::ComApartment apartment;  // outlives the picture object
+  ComPointer<IPicture> object;
+  std::int32_t himetric_width = 0;  // natural size
+  std::int32_t himetric_height = 0;
+  OLE_XSIZE_HIMETRIC source_width = 0;  // the object's own extent
+  OLE_YSIZE_HIMETRIC source_height = 0;
+};
+
+std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
+  if (pixels < 1 || dpi < 1) return 0;
+  return static_cast<std::int32_t>((std::int64_t{pixels} * 2540 + dpi - 1) / dpi);
+}
+
+PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
+                           std::int32_t y_dpi) {
+  const PictureFormat format = CheckPictureFile(data, size);
+  if (format == PictureFormat::kNone) return nullptr;
+  // Only the first frame of a GIF reaches the decoder, then the trailer.
+  const std::size_t length = format == PictureFormat::kGif ? GifFirstImageLength(data, size) : size;
+  const bool add_trailer = format == PictureFormat::kGif;
+  const std::size_t total = length + (add_trailer ? 1 : 0);
+  if (total > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+
+  GlobalBlock block(total);
+  if (block.get() == nullptr) return nullptr;
+  auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block.get()));
+  if (bytes == nullptr) return nullptr;
+  std::memcpy(bytes, data, length);
+  if (add_trailer) bytes[length] = 0x3B;
+  GlobalUnlock(block.get());
+
+  PicturePointer picture(new (std::nothrow) Picture{});
+  if (picture == nullptr) return nullptr;
+  ComPointer<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(block.get(), TRUE, stream.out()))) return nullptr;
+  block.release();  // the stream frees it when released
+  if (FAILED(OleLoadPicture(stream.get(), static_cast<LONG>(total), FALSE, IID_IPicture,
+                            reinterpret_cast<void**>(picture->object.out()))) ||
+      picture->object.get() == nullptr) {
+    return nullptr;
+  }
+  IPicture* object = picture->object.get();
+  SHORT type = PICTYPE_UNINITIALIZED;
+  if (FAILED(object->get_Type(&type)) || !TypeMatches(format, type) ||
+      FAILED(object->get_Width(&picture->source_width)) ||
+      FAILED(object->get_Height(&picture->source_height)) || picture->source_width <= 0 ||
+      picture->source_height <= 0) {
+    return nullptr;
+  }
+  if (IsRaster(format)) {
+    // The object's own extent follows the screen's resolution; the natural
+    // size follows the one asked for.
+    std::int32_t width = 0, height = 0;
+    if (!RasterSize(object, type, &width, &height) || !ImageSizeAllowed(width, height)) {
+      return nullptr;
+    }
+    picture->himetric_width = HimetricFromPixels(width, x_dpi);
+    picture->himetric_height = HimetricFromPixels(height, y_dpi);
+  } else {
+    picture->himetric_width = picture->source_width;
+    picture->himetric_height = picture->source_height;
+  }
+  return picture;
+}
+
+void PictureHimetricSize(const Picture& picture, std::int32_t* width, std::int32_t* height) {
+  *width = picture.himetric_width;
+  *height = picture.himetric_height;
+}
+
+bool DrawPicture(const Picture& picture, Bitmap& target) {
+  if (target.bits_per_pixel != 24 || target.bits == nullptr || target.width < 1 ||
+      target.height < 1) {
+    return false;
+  }
+  const std::int32_t width = target.width, height = target.height;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down, as the rows are copied
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const MemoryCanvas canvas(section);
+  if (canvas.dc() == nullptr || bits == nullptr) return false;
+  // Black first: transparent parts stay black.
+  PatBlt(canvas.dc(), 0, 0, width, height, BLACKNESS);
+  // HIMETRIC runs upward, device pixels downward: the destination is given
+  // from its bottom edge up.
+  if (FAILED(picture.object->Render(canvas.dc(), 0, height, width, -height, 0, 0,
+                                    picture.source_width, picture.source_height, nullptr))) {
+    return false;
+  }
+  GdiFlush();
+  const std::int64_t stride = BitmapStride(width, 24);
+  if (stride != target.stride) return false;
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int32_t row = target.bottom_up ? height - 1 - y : y;
+    std::memcpy(target.bits.get() + std::int64_t{row} * target.stride,
+                static_cast<const std::uint8_t*>(bits) + std::int64_t{y} * stride,
+                static_cast<std::size_t>(stride));
+  }
+  return true;
+}
+
+void PictureDeleter::operator()(Picture* picture) const noexcept {
+  delete picture;
+}
+
+}  // namespace mirelight::platform
