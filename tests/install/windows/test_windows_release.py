@@ -10,7 +10,9 @@ throwaway Wine prefix, on the display of scripts/with-display.sh:
 - the silent uninstaller named in that entry removes every installed file,
   the folder, the shortcut and the entry;
 - the portable zip holds exactly the program, a read-me and the licence
-  texts, and its program starts the same way alone in an empty folder.
+  texts, and its program starts the same way alone in an empty folder;
+- the program's manifest asks for Common Controls 6 and per-monitor DPI
+  awareness, the installer's for no administrator rights.
 
   test_windows_release.py RELEASE_FOLDER
 
@@ -24,6 +26,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
@@ -247,6 +250,31 @@ def check_install_mode(wine, installer, program_bytes, licence_bytes, version, m
     check(wine.registry_values(hive, UNINSTALL_KEY) is None, f"{what}: uninstalling removed the uninstall entry")
 
 
+def manifest(program):
+    """The application manifest embedded in a Windows program, parsed, or None."""
+    match = re.search(rb"<\?xml[^>]*>\s*<assembly.*?</assembly>", program, re.DOTALL)
+    return ElementTree.fromstring(match.group(0)) if match else None
+
+
+def check_manifests(program, installer):
+    """Checks what the program's and the installer's manifests ask of Windows."""
+    asm, asm3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
+    dpi_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+    found = manifest(program)
+    if check(found is not None, "zip: mirelight.exe carries a manifest"):
+        controls = [
+            identity.attrib
+            for identity in found.iter(asm + "assemblyIdentity")
+            if identity.get("name") == "Microsoft.Windows.Common-Controls"
+        ]
+        check(any(c.get("version") == "6.0.0.0" for c in controls), "zip: the program uses Common Controls 6")
+        awareness = [element.text for element in found.iter(dpi_2016 + "dpiAwareness")]
+        check(awareness == ["PerMonitorV2,PerMonitor"], f"zip: the program is per-monitor DPI aware ({awareness})")
+    found = manifest(installer)
+    levels = [element.get("level") for element in found.iter(asm3 + "requestedExecutionLevel")] if found is not None else []
+    check(levels == ["asInvoker"], f"the installer starts without administrator rights ({levels})")
+
+
 def check_zip(path, name):
     """Checks the portable zip's listing and licence texts; returns its program and licences."""
     with zipfile.ZipFile(path) as archive:
@@ -280,6 +308,8 @@ def main():
         return 1
 
     program, licences = check_zip(archive, name)
+    with open(installer, "rb") as f:
+        check_manifests(program, f.read())
     wine = Wine()
     try:
         windows_installer = wine.windows_path(installer)
