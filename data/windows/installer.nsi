@@ -124,8 +124,9 @@ Var ForAllButton
   ${EndIf}
 !macroend
 
-; Starts PROGRAM again with administrator rights and the given arguments,
-; then ends this process: a silent one cannot ask for them, so it fails.
+; Starts PROGRAM again with administrator rights and the given arguments
+; and ends this process. Comes back when that was refused (a silent process
+; cannot ask for them: it fails at once).
 !macro RESTART_ELEVATED PROGRAM ARGUMENTS
   ${If} ${Silent}
     SetErrorLevel ${ERROR_ELEVATION_REQUIRED}
@@ -133,10 +134,16 @@ Var ForAllButton
   ${EndIf}
   ClearErrors
   ExecShell "runas" "${PROGRAM}" "${ARGUMENTS}"
-  ${If} ${Errors}
-    MessageBox MB_OK|MB_ICONSTOP "Installing Mirelight for all users needs administrator rights."
-    SetErrorLevel ${ERROR_ELEVATION_REQUIRED}
+  ${IfNot} ${Errors}
+    Quit
   ${EndIf}
+!macroend
+!define NO_RIGHTS_TEXT "Mirelight for all users needs administrator rights."
+
+; Ends this process with ERROR_ELEVATION_REQUIRED after saying why.
+!macro QUIT_WITHOUT_RIGHTS
+  MessageBox MB_OK|MB_ICONSTOP "${NO_RIGHTS_TEXT}" /SD IDOK
+  SetErrorLevel ${ERROR_ELEVATION_REQUIRED}
   Quit
 !macroend
 
@@ -175,6 +182,7 @@ Function .onInit
     ${If} $0 == 0
       ${GetParameters} $1
       !insertmacro RESTART_ELEVATED "$EXEPATH" "$1"
+      !insertmacro QUIT_WITHOUT_RIGHTS
     ${EndIf}
   ${EndIf}
   !insertmacro APPLY_MODE
@@ -208,6 +216,9 @@ Function ModePageLeave
     ${If} $0 == 0
       ${GetParameters} $1
       !insertmacro RESTART_ELEVATED "$EXEPATH" "${ALL_USERS_OPTION} $1"
+      ; Back to the page, where "only for me" still works.
+      MessageBox MB_OK|MB_ICONSTOP "${NO_RIGHTS_TEXT}"
+      Abort
     ${EndIf}
     StrCpy $AllUsers 1
   ${Else}
@@ -252,6 +263,7 @@ Function un.onInit
     ${If} $0 == 0
       ${un.GetParameters} $1
       !insertmacro RESTART_ELEVATED "$INSTDIR\${UNINSTALLER}" "$1"
+      !insertmacro QUIT_WITHOUT_RIGHTS
     ${EndIf}
   ${EndIf}
   !insertmacro APPLY_MODE
