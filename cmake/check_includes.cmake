@@ -1,32 +1,47 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when a directory includes what its role forbids. Run by ctest as
 #   cmake -DROOT=<source tree> -P check_includes.cmake
 #
 #   processing/       the pixel computations: nothing of the platform layer,
-#                     loading/ or app/, and no toolkit header.
-#   platform/images/  system-neutral: no toolkit header, nothing of a system's
-#                     folder and none of the contracts that a system implements
-#                     (the images sit below the system and never call it).
-#   platform/*.h      the contracts: no toolkit or POSIX header, nothing of
-#                     platform/images/ or a system's folder.
-#   loading/, app/    only the contracts: no toolkit header and nothing of
-#                     platform/images/ or a system's folder.
+#                     loading/ or app/, and no toolkit or Win32 header; only
+#                     the Win32 page mapping (page_mapping_win32.cpp) sees
+#                     the system's memory calls.
+#   platform/images/  system-neutral: no toolkit or Win32 header, nothing of a
+#                     system's folder and none of the contracts that a system
+#                     implements (the images sit below the system and never
+#                     call it).
+#   platform/gtk/     no Win32 header and nothing of platform/win32/.
+#   platform/win32/   no toolkit header and nothing of platform/gtk/.
+#   platform/*.h      the contracts: no toolkit, Win32 or POSIX header,
+#                     nothing of platform/images/ or a system's folder.
+#   loading/, app/    only the contracts: no toolkit or Win32 header and
+#                     nothing of platform/images/ or a system's folder.
 #   tests/processing/, tests/platform/images/
 #                     what their targets see: the tests link no toolkit.
-set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo|windows)\\.h>")
+#   tests/platform/gtk/, tests/platform/win32/, tests/e2e/windows/
+#                     one system's tests and tools: the other's headers never.
+# Win32 headers appear nowhere but in platform/win32/, the Windows tests and
+# tools named above and the Win32 page mapping.
+set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo)\\.h>")
+set(win32 "<([Ww]indows|[Ww]indowsx|win[a-z0-9]+|commctrl|commdlg|shellapi|shlobj|shlwapi|shobjidl|ole2|olectl|oleauto|objbase|objidl|ocidl|unknwn|wincodec|knownfolders|[a-z]+api)\\.h>")
 set(posix "<(unistd|pthread|fcntl|dirent)\\.h>|<sys/")
-set(system_folder "\"platform/gtk/")
-set(implementations "\"platform/(images|gtk)/")
+set(system_folder "\"platform/(gtk|win32)/")
+set(implementations "\"platform/(images|gtk|win32)/")
 set(system_contracts "\"platform/(desktop|display|threads|files|picture)\\.h\"")
 set(above_processing "\"(platform|loading|app)/")
 
 set(failures "")
+# check(<glob> <forbidden regex> [<file that is exempt>...])
 function(check glob forbidden)
   file(GLOB_RECURSE files ${ROOT}/${glob})
   foreach(file IN LISTS files)
+    file(RELATIVE_PATH name ${ROOT} ${file})
+    if(name IN_LIST ARGN)
+      continue()
+    endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS includes)
       if(line MATCHES "${forbidden}")
-        file(RELATIVE_PATH name ${ROOT} ${file})
         list(APPEND failures "${name}: ${line}")
       endif()
     endforeach()
@@ -34,21 +49,40 @@ function(check glob forbidden)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
+set(win32_page_mapping processing/page_mapping_win32.cpp)
 foreach(ext h cpp)
-  check("processing/*.${ext}" "${toolkit}|${above_processing}")
-  check("platform/images/*.${ext}" "${toolkit}|${system_folder}|${system_contracts}")
-  check("loading/*.${ext}" "${toolkit}|${implementations}")
-  check("app/*.${ext}" "${toolkit}|${implementations}")
-  check("tests/processing/*.${ext}" "${toolkit}|${above_processing}")
-  check("tests/platform/images/*.${ext}" "${toolkit}|${system_folder}|${system_contracts}")
+  check("processing/*.${ext}" "${toolkit}|${win32}|${above_processing}" ${win32_page_mapping})
+  check("${win32_page_mapping}" "${toolkit}|${above_processing}")
+  check("platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
+  check("platform/gtk/*.${ext}" "${win32}|\"platform/win32/")
+  check("platform/win32/*.${ext}" "${toolkit}|\"platform/gtk/")
+  check("loading/*.${ext}" "${toolkit}|${win32}|${implementations}")
+  check("app/*.${ext}" "${toolkit}|${win32}|${implementations}")
+  check("tests/processing/*.${ext}" "${toolkit}|${win32}|${above_processing}")
+  check("tests/platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
+  check("tests/platform/gtk/*.${ext}" "${win32}|\"platform/win32/")
+  check("tests/platform/win32/*.${ext}" "${toolkit}|\"platform/gtk/")
+  check("tests/e2e/windows/*.${ext}" "${toolkit}|\"platform/gtk/")
 endforeach()
 file(GLOB contracts ${ROOT}/platform/*.h)
 foreach(file IN LISTS contracts)
   file(RELATIVE_PATH name ${ROOT} ${file})
-  check("${name}" "${toolkit}|${posix}|${implementations}")
+  check("${name}" "${toolkit}|${win32}|${posix}|${implementations}")
+endforeach()
+
+# Everywhere else: no Win32 header.
+foreach(ext h cpp)
+  file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.${ext})
+  foreach(name IN LISTS sources)
+    if(NOT name MATCHES "^(build|out|platform/win32|tests/platform/win32|tests/e2e/windows)/"
+       AND NOT name STREQUAL win32_page_mapping)
+      check("${name}" "${win32}")
+    endif()
+  endforeach()
 endforeach()
 
 if(failures)
+  list(REMOVE_DUPLICATES failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "Includes that the layout forbids:\n  ${text}")
 endif()

@@ -1,10 +1,11 @@
 #include "processing/block_keeper.h"
 
-#include <sys/mman.h>
-
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "processing/page_mapping.h"
 
 // Under AddressSanitizer the unused end of a mapped block and every kept block
 // are poisoned, so overruns and uses after free still show.
@@ -52,7 +53,7 @@ std::size_t Capacity(const Header* header) {
 
 void Unmap(Header* header) {
   UNPOISON(ContentsOf(header), Capacity(header));
-  munmap(header, header->mapped);
+  UnmapPages(header, header->mapped);
 }
 
 // Opens the first `bytes` of a mapped block to the caller.
@@ -93,12 +94,10 @@ void* BlockKeeper::Allocate(std::size_t bytes) {
     std::memset(contents, 0, bytes);
     return contents;
   }
+  if (bytes > SIZE_MAX - sizeof(Header) - kMapGranule) return nullptr;
   const std::size_t mapped = (bytes + sizeof(Header) + kMapGranule - 1) / kMapGranule * kMapGranule;
-  void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-  madvise(block, mapped, MADV_HUGEPAGE);  // a hint; fresh pages are zero either way
-#endif
+  void* block = MapPages(mapped);
+  if (block == nullptr) return nullptr;
   Header* header = static_cast<Header*>(block);
   header->mapped = mapped;
   return HandOut(header, bytes);

@@ -1,8 +1,9 @@
-// Storage for large, picture-sized blocks: each is mapped whole, with
-// transparent huge pages asked for, and a freed one is kept for the next
-// request, since zeroing a kept block costs far less than faulting in fresh
-// pages. Small blocks come from calloc. ProgramHeap() is the one keeper
-// behind pixel buffers and the image store's bitmaps.
+// Storage for large, picture-sized blocks: each is mapped whole (see
+// page_mapping.h), with huge pages asked for where the system offers them,
+// and a freed one is kept for the next request, since zeroing a kept block
+// costs far less than faulting in fresh pages. Small blocks come from
+// calloc. ProgramHeap() is the one keeper behind pixel buffers and the image
+// store's bitmaps.
 //
 // Threads: every call may be made from any thread; a keeper guards its kept
 // blocks with a mutex of its own.
@@ -20,7 +21,7 @@ class BlockKeeper {
   // Keeps up to `places` freed large blocks (at most kMaxPlaces). With
   // `at_most_double`, a kept block serves only requests of at least half its
   // size, so that a small request does not hold on to a huge block.
-  constexpr BlockKeeper(int places, bool at_most_double)
+  BlockKeeper(int places, bool at_most_double)
       : places_(places < kMaxPlaces ? places : kMaxPlaces), at_most_double_(at_most_double) {}
 
   // `bytes` zero bytes (bytes >= 1), 64-byte aligned, or null when memory is

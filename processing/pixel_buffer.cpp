@@ -10,15 +10,16 @@ namespace {
 
 constexpr std::int64_t kMaxBufferBytes = std::int64_t{1} << 31;
 
-// A pass of a 4000 x 3000 picture ends with four blocks kept: the source
-// image's, the two of the difference stage (the revealed image and the level
-// stage reuse them) and the resized image's. Two places more for pictures
-// whose sizes change from pass to pass.
-BlockKeeper heap(6, true);
-
 }  // namespace
 
 BlockKeeper& ProgramHeap() {
+  // A pass of a 4000 x 3000 picture ends with four blocks kept: the source
+  // image's, the two of the difference stage (the revealed image and the
+  // level stage reuse them) and the resized image's. Two places more for
+  // pictures whose sizes change from pass to pass. Made on first use, since
+  // a mutex cannot be constant-initialized with every thread library
+  // (mingw-w64's winpthreads).
+  static BlockKeeper heap(6, true);
   return heap;
 }
 
@@ -28,23 +29,23 @@ std::int64_t PixelBufferBytes(std::int32_t width, std::int32_t height) {
 
 Pixel* AllocatePixelBuffer(std::int64_t bytes) {
   if (bytes <= 0 || bytes >= kMaxBufferBytes) return nullptr;
-  return static_cast<Pixel*>(heap.Allocate(static_cast<std::size_t>(bytes)));
+  return static_cast<Pixel*>(ProgramHeap().Allocate(static_cast<std::size_t>(bytes)));
 }
 
 void FreePixelBuffer(Pixel* buffer) {
-  heap.Free(buffer);
+  ProgramHeap().Free(buffer);
 }
 
 void ReleaseCachedPixelBuffers() {
-  heap.ReleaseAll();
+  ProgramHeap().ReleaseAll();
 }
 
 void TrimCachedPixelBuffers() {
-  heap.KeepAtMost(static_cast<std::size_t>(kKeptPixelBufferBound));
+  ProgramHeap().KeepAtMost(static_cast<std::size_t>(kKeptPixelBufferBound));
 }
 
 std::int64_t KeptPixelBufferBytes() {
-  return static_cast<std::int64_t>(heap.KeptBytes());
+  return static_cast<std::int64_t>(ProgramHeap().KeptBytes());
 }
 
 }  // namespace mirelight

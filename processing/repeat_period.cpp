@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "processing/processing.h"
 #include "processing/sad_kernels.h"
@@ -33,10 +31,8 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
 
   // The kernels' scratch memory; should it be refused, the portable kernel,
   // which needs none, does the work.
-  std::uint8_t* scratch = static_cast<std::uint8_t*>(
-      std::aligned_alloc(64, static_cast<std::size_t>(sad::kScratchBytes)));
-  // Zeroed once, so that no vector ever holds bytes of unwritten memory.
-  if (scratch != nullptr) std::memset(scratch, 0, static_cast<std::size_t>(sad::kScratchBytes));
+  const sad::ScratchMemory scratch_memory;
+  std::uint8_t* const scratch = scratch_memory.Bytes();
   const sad::ShiftSums kernel =
       scratch != nullptr ? sad::Choice().Active() : *sad::Choice().Version(Isa::kPortable);
   const std::int32_t scanned_rows = (height + 1) / 2;  // rows 0, 2, 4, ...
@@ -92,7 +88,6 @@ void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
       }
     }
   }
-  std::free(scratch);
 }
 
 }  // namespace mirelight

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "processing/kernel_choice.h"
 #include "processing/processing.h"
@@ -23,6 +24,21 @@ using ShiftSums = void (*)(const Pixel* rows, std::int32_t width, std::int64_t s
 
 // Size of every kernel's scratch memory.
 inline constexpr std::int64_t kScratchBytes = 256 * 1024;
+
+// A kernel's scratch memory: kScratchBytes, 64-byte aligned and zeroed, so
+// that no vector ever holds bytes of unwritten memory. Bytes() is null when
+// the memory was refused.
+class ScratchMemory {
+ public:
+  ScratchMemory() : lines_(new (std::nothrow) Line[kScratchBytes / sizeof(Line)]()) {}
+  std::uint8_t* Bytes() const { return reinterpret_cast<std::uint8_t*>(lines_.get()); }
+
+ private:
+  struct alignas(64) Line {
+    std::uint8_t bytes[64];
+  };
+  std::unique_ptr<Line[]> lines_;
+};
 
 // The kernel FindRepeatPeriod runs: the most capable supported one unless a
 // test or benchmark chose another.

@@ -4,6 +4,9 @@
 #
 #   scripts/setup.sh [LIST...]      e.g. scripts/setup.sh e2e
 #
+# The lists of the Windows build lie in scripts/packages/windows/ and are
+# installed only when named, e.g. scripts/setup.sh windows/build.
+#
 # Idempotent; uses sudo only when not running as root.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

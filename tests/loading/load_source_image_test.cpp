@@ -1,9 +1,6 @@
 // FileExists and LoadSourceImage: the existence test and the two routes by
 // which a file becomes image 0.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -15,6 +12,12 @@
 #include "platform/files.h"
 #include "platform/image_store.h"
 #include "tests/support/library_fixtures.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mirelight {
 namespace {
@@ -100,6 +103,8 @@ TEST_F(LoadSourceImageTest, UnusableNamesLeaveImageZeroEmpty) {
   }
 }
 
+#ifndef _WIN32
+// Windows keeps its named pipes out of the file system's folders.
 TEST_F(LoadSourceImageTest, NamedPipesAreRefusedWithoutWaitingForAWriter) {
   // A named pipe passes FileExists like any other name; opening it for
   // reading must not wait for a writer that never comes.
@@ -128,6 +133,7 @@ TEST_F(LoadSourceImageTest, NamedPipesAreRefusedWithoutWaitingForAWriter) {
   }));
   unlink(fifo.c_str());
 }
+#endif
 
 }  // namespace
 }  // namespace mirelight

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,10 @@ std::vector<Isa> FastPaths() {
 // A kernel's scratch memory.
 class Scratch {
  public:
-  Scratch()
-      : bytes_(static_cast<std::uint8_t*>(
-            std::aligned_alloc(64, static_cast<std::size_t>(sad::kScratchBytes)))) {}
-  ~Scratch() { std::free(bytes_); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  operator std::uint8_t*() const { return bytes_; }
+  operator std::uint8_t*() const { return memory_.Bytes(); }
 
  private:
-  std::uint8_t* bytes_;
+  sad::ScratchMemory memory_;
 };
 
 // Restores the path the search had before the test.

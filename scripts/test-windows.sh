@@ -1,0 +1,32 @@
+#!/bin/sh
+# Builds the Windows program and its tests (scripts/build-windows.sh) and
+# runs every test of the windows preset under Wine, on a private display
+# (scripts/with-display.sh) with a Wine prefix made for this run and removed
+# afterwards. Extra arguments go to ctest (e.g. -L e2e, -R processing).
+# Exits non-zero when anything fails.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/build-windows.sh"
+"$root/scripts/setup.sh" windows/wine e2e
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/mirelight-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The prefix is made once, before the first test, on the display the tests
+# use, without Wine's offers to install Mono and Gecko. One Wine server stays
+# up for the whole run, so that each test program starts quickly.
+"$root/scripts/with-display.sh" sh -eu -c '
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  wineserver -p
+  status=0
+  ctest --preset windows "$@" || status=$?
+  wineserver -k
+  exit $status
+' sh "$@"
