@@ -8,7 +8,9 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/build-windows.sh"
-"$root/scripts/setup.sh" windows/wine e2e
+# Wine, the display with its window manager (e2e), and the encoders that
+# make the library fixtures on this machine (decoders).
+"$root/scripts/setup.sh" windows/wine e2e decoders
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/mirelight-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace mirelight {
 namespace {
 
@@ -52,6 +55,23 @@ TEST(KernelChoice, UsesOnlyVersionsThatExistAndRun) {
     EXPECT_EQ((*choice.Version(v.isa))(), v.kernel);
   }
   EXPECT_TRUE(IsaSupported(Isa::kPortable));
+}
+
+// Every path test runs the versions IsaSupported admits: it must admit every
+// instruction set the processor has, under Wine as on Linux. The sets the
+// operating system reports come in MIRELIGHT_PROCESSOR_ISAS
+// (tests/support/with_processor_isas.sh, registered as
+// processing.every_path_of_this_processor).
+TEST(KernelChoice, AdmitsEveryInstructionSetTheProcessorHas) {
+  const char* reported = std::getenv("MIRELIGHT_PROCESSOR_ISAS");
+  if (reported == nullptr) GTEST_SKIP() << "run through tests/support/with_processor_isas.sh";
+  std::string admitted;
+  for (Isa isa : kEveryIsa) {
+    if (!IsaSupported(isa)) continue;
+    if (!admitted.empty()) admitted += ' ';
+    admitted += IsaName(isa);
+  }
+  EXPECT_EQ(admitted, reported);
 }
 
 }  // namespace
