@@ -2,7 +2,8 @@
 # Builds the Windows program and its tests (scripts/build-windows.sh) and
 # runs every test of the windows preset under Wine, on a private display
 # (scripts/with-display.sh) with a Wine prefix made for this run and removed
-# afterwards. Extra arguments go to ctest (e.g. -L e2e, -R processing).
+# afterwards (not the preset's own, build/windows/wine). Extra arguments go
+# to ctest (e.g. -L e2e, -R processing).
 # Exits non-zero when anything fails.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +29,7 @@ trap 'exit 130' INT TERM
   WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
   wineserver -p
   status=0
-  ctest --preset windows "$@" || status=$?
+  ctest --test-dir build/windows --output-on-failure "$@" || status=$?
   wineserver -k
   exit $status
 ' sh "$@"
