@@ -136,10 +136,19 @@ TEST_F(PictureFallback, MetafilesAreDrawnAtTheConvertedSize) {
     EXPECT_EQ(At(pixels, c.width - 2, c.height - 2), 0x0000FFu);
   }
 
-  // Enhanced metafiles are not read: the number is left as it was.
   ASSERT_TRUE(platform::CreateImage(0, 5, 5) != nullptr);
+#ifdef _WIN32
+  // The system's picture object draws enhanced metafiles; the fixture's
+  // frame is the same inch by half an inch.
+  ASSERT_NE(LoadPictureFallbackAt(0, LibraryFixture("emf_rect.emf").c_str(), 96, 96), nullptr);
+  EXPECT_EQ(platform::ImageWidth(0), 96);
+  EXPECT_EQ(platform::ImageHeight(0), 48);
+#else
+  // GTK's reader has no safe enhanced-metafile converter: the number is
+  // left as it was.
   EXPECT_EQ(LoadPictureFallbackAt(0, LibraryFixture("emf_rect.emf").c_str(), 96, 96), nullptr);
   EXPECT_EQ(platform::ImageWidth(0), 5);
+#endif
 }
 
 TEST_F(PictureFallback, FilesThatAreNoPictureLeaveTheNumberAsItWas) {
