@@ -144,6 +144,11 @@ def start_and_cancel(wine, program, what):
         wine.wait()
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def files_under(folder):
     found = set()
     for base, _, names in os.walk(folder):
@@ -165,7 +170,7 @@ def shortcut_paths(path):
         position += 2 + size
     target = None
     if has_link_info:
-        info_size, info_header_size, info_flags = struct.unpack_from("<III", data, position)
+        info_size, _, info_flags = struct.unpack_from("<III", data, position)
         local_offset, = struct.unpack_from("<I", data, position + 16)
         if info_flags & 0x1:  # VolumeIDAndLocalBasePath
             end = data.index(b"\0", position + local_offset)
@@ -224,11 +229,11 @@ def check_install_mode(wine, installer, program_bytes, licence_bytes, version, m
     wanted = {"mirelight.exe", "uninstall.exe"} | {"licences/" + name for name in LICENCES}
     check(installed == wanted, f"{what}: {folder} holds exactly {sorted(wanted)} ({sorted(installed)})")
     if "mirelight.exe" in installed:
-        with open(os.path.join(unix_folder, "mirelight.exe"), "rb") as f:
-            check(f.read() == program_bytes, f"{what}: the installed program is the portable zip's")
+        installed_program = read_bytes(os.path.join(unix_folder, "mirelight.exe"))
+        check(installed_program == program_bytes, f"{what}: the installed program is the portable zip's")
     for name, data in licence_bytes.items():
         path = os.path.join(unix_folder, "licences", name)
-        check(os.path.isfile(path) and open(path, "rb").read() == data, f"{what}: licences\\{name} is the zip's")
+        check(os.path.isfile(path) and read_bytes(path) == data, f"{what}: licences\\{name} is the zip's")
 
     shortcut = wine.unix_path(start_menu + "\\Mirelight.lnk")
     if check(os.path.isfile(shortcut), f"{what}: the shortcut {start_menu}\\Mirelight.lnk exists"):
@@ -308,8 +313,7 @@ def main():
         return 1
 
     program, licences = check_zip(archive, name)
-    with open(installer, "rb") as f:
-        check_manifests(program, f.read())
+    check_manifests(program, read_bytes(installer))
     wine = Wine()
     try:
         windows_installer = wine.windows_path(installer)
