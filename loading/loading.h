@@ -21,7 +21,7 @@ int FileExists(const char* path);
 void LoadSourceImage(const char* path);
 
 // Decodes the whole file from memory with the picture reader (GIF, BMP, ICO,
-// JPEG, WMF), converts its natural size at the display's logical
+// JPEG, WMF, and EMF on Win32), converts its natural size at the display's logical
 // resolution and draws it upright into a new 24-bit image under `number`.
 // Returns the new image's handle, or null when none was created.
 platform::ImageHandle LoadPictureFallback(std::int32_t number, const char* path);

@@ -2,18 +2,33 @@
 // events, the file dialog and message boxes.
 //
 // Threads: every call may be made from any thread once StartDesktop has
-// succeeded. The toolkit runs on a UI thread of the layer's own; each call is
-// carried out there while the caller waits (only SetProgressPosition returns
-// without waiting). A window belongs to the thread that opened it: its events
-// go to that thread's queue, and only that thread's WaitEvent and PollEvent
-// see them. Before StartDesktop (or after StopDesktop) every call fails as
-// documented: false, 0, an empty text or an event of kind kNone.
+// succeeded. A window belongs to the thread that opened it: its events go to
+// that thread's queue, and only that thread's WaitEvent and PollEvent see
+// them.
+// - Where the toolkit is single-threaded (GTK), it runs on a UI thread of the
+//   layer's own; each call is carried out there while the caller waits (only
+//   SetProgressPosition returns without waiting).
+// - On Win32 this is the system's own model: a window's messages go to the
+//   queue of the thread that opened it, and that thread takes them (painting,
+//   moving, close requests) while it waits in WaitEvent, PollEvent or a
+//   dialog, so an owner calls one of them regularly while its windows are
+//   open. The layer's own calls never wait for another thread, but a dialog
+//   owned by another thread's window opens only once that thread takes its
+//   messages (the system disables the owner through them). Controls are
+//   created by the window's owner only (from another thread the call
+//   fails); a window that another thread removes leaves the table at once
+//   and the screen when its owner next takes its messages; a thread's
+//   windows end with the thread.
+// Before StartDesktop (or after StopDesktop) every call fails as documented:
+// false, 0, an empty text or an event of kind kNone.
 //
 // Units: a window's client size and the geometry of its controls are in the
-// units its settings name. Screen pixels are rounded up to whole toolkit
-// units on a display whose scale factor is above 1; toolkit units are that
-// many screen pixels each, so a layout in them looks alike at every scale.
-// The image control draws one image pixel on one screen pixel in either.
+// units its settings name. Screen pixels are the display's device pixels.
+// Toolkit units look alike at every scale: on GTK the display's scale factor
+// many screen pixels each (screen pixels are rounded up to whole toolkit
+// units on a display whose scale factor is above 1); on Win32 1/96 inch each
+// at the display's logical resolution (one screen pixel at 96 dpi). The
+// image control draws one image pixel on one screen pixel in either.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +38,19 @@
 
 namespace mirelight::platform {
 
-// Starts the layer once per process: keeps the toolkit's settings in memory,
-// turns off its recent-files list, opens the display and reads the primary
-// display's size. Returns false when no display can be opened; true again on
-// a later call while it runs. Call it from the main thread before any other
-// thread exists. StopDesktop must not be called while a dialog is open.
+// Starts the layer once per process and reads the primary display's size
+// and resolution. On GTK it keeps the toolkit's settings in memory, turns off
+// its recent-files list and opens the display; on Win32 it puts the calling
+// thread into a single-threaded COM apartment (for the file dialog and the
+// picture reader) and registers the common controls. Returns false when no
+// display can be opened; true again on a later call while it runs. Call it
+// from the main thread before any other thread exists. StopDesktop must not
+// be called while a dialog is open.
 bool StartDesktop();
 
-// Closes every window and ends the UI thread. The layer cannot be started
-// again afterwards.
+// Closes every window (and, on GTK, ends the UI thread). Call it from the
+// thread that started the layer. The layer cannot be started again
+// afterwards.
 void StopDesktop();
 
 // --- Windows ---------------------------------------------------------------
@@ -66,8 +85,9 @@ void RemoveAllWindows();
 // Queries: false, 0 or "" for a number that holds no window.
 bool WindowExists(std::int32_t number);
 bool WindowIsVisible(std::int32_t number);  // shown (by the layer), not yet hidden or closed
-// The window system's id of the window's client window (on X11 its window
-// id; 0 when there is none), for tools that look at windows from outside.
+// The window system's id of the window (on X11 its client window's id, on
+// Win32 its window handle; 0 when there is none), for tools that look at
+// windows from outside.
 std::uint64_t WindowSystemId(std::int32_t number);
 
 // --- Controls --------------------------------------------------------------
@@ -82,7 +102,8 @@ bool CreateProgressBar(std::int32_t window, std::int32_t control, std::int32_t x
                        std::int32_t maximum);
 
 // Moves the bar to `position`, clamped to its range. Cheap enough to call in
-// a tight loop: it returns at once, and the UI thread is asked for one update
+// a tight loop: it returns at once, and the thread that draws the bar (the
+// UI thread on GTK, the window's owner on Win32) is asked for one update
 // only when the value changed and no earlier update is still waiting (the
 // update then shows the latest value).
 void SetProgressPosition(std::int32_t window, std::int32_t control, std::int32_t position);
@@ -110,14 +131,15 @@ std::int32_t ProgressPosition(std::int32_t window, std::int32_t control);
 std::string LabelText(std::int32_t window, std::int32_t control);
 
 // --- Events ----------------------------------------------------------------
-// The toolkit handles painting, moving and the like on the UI thread by
-// itself; the only events handed to the owner thread are the ones the program
-// decides on.
+// The toolkit handles painting, moving and the like by itself (on Win32 while
+// the owner thread takes its messages); the only events handed to the owner
+// thread are the ones the program decides on.
 
 enum class EventKind : std::int32_t {
   kNone = 0,
-  // The user (close box, Alt+F4) or the window manager asked to close the
-  // window. The window stays open until its owner closes it.
+  // The user (close box, Alt+F4, the system menu), the window manager or
+  // another program asked to close the window. The window stays open until
+  // its owner closes it.
   kCloseWindow = 1,
 };
 
@@ -143,14 +165,16 @@ Event PollEvent();
 // otherwise none.
 
 // Lets the user pick a file to open: no filter, the process's current
-// directory unchanged, the location entry open for typing. The dialog opens
-// in the folder of the file it returned last in this process (kept in memory
-// only), the first one where the toolkit chooses.
+// directory unchanged, the name entry open for typing. On GTK the dialog
+// opens in the folder of the file it returned last in this process (kept in
+// memory only), the first one where the toolkit chooses; on Win32 the
+// system's dialog chooses the folder (it remembers the last one itself).
 // The typed name of a file that does not exist is accepted when its folder
 // exists. The dialog answers as soon as the user confirms a file (Return, a
 // double click, Open), without checking that it exists. Returns the full
-// path in the file system's encoding, of any length, or "" when the user
-// cancels or the dialog fails.
+// path (on GTK in the file system's encoding, on Win32 in UTF-8), of any
+// length the system's file calls take (on Win32 up to 32767 UTF-16 units),
+// or "" when the user cancels or the dialog fails.
 std::string ChooseFileToOpen(const char* title);
 
 enum class MessageIcon : std::int32_t { kError, kInformation };

@@ -3,10 +3,13 @@
 // the inch) and can be drawn, upright, into a 24-bit bitmap of any size.
 //
 // It reads GIF (the first frame of an animation), BMP, ICO, JPEG and
-// placeable Windows metafiles (WMF). Anything else, enhanced metafiles (EMF)
-// included, is refused.
+// placeable Windows metafiles (WMF); on Win32 enhanced metafiles (EMF) too,
+// which the GTK reader refuses. Anything else is refused. Every file passes
+// the checks of CheckPictureFile (platform/images/file_checks.h) before a
+// decoder sees it.
 //
-// Threads: main thread only (the decoders behind it are not used concurrently).
+// Threads: main thread only (the decoders behind it are not used
+// concurrently; on Win32 they are COM objects of the thread's apartment).
 #pragma once
 
 #include <cstddef>

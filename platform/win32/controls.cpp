@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -85,15 +86,17 @@ void GrowUpwardToFit(HWND label, const std::wstring& text) {
   MoveWindow(label, box.left, top, box.right - box.left, box.bottom - top, TRUE);
 }
 
-// A 24-bit top-down section holding the bitmap's colours, top bytes
-// ignored; empty when there is no picture or no memory.
-GdiObject PictureOf(const Bitmap* bitmap) {
+// A 24-bit top-down section of the control's box, width x height pixels,
+// holding the bitmap's colours (top bytes ignored) at its top left and black
+// elsewhere: the control shows it as it is, whatever the system does with a
+// picture of another size than its box. Empty when there is no picture or
+// no memory.
+GdiObject PictureOf(const Bitmap* bitmap, std::int32_t width, std::int32_t height) {
   if (bitmap == nullptr || bitmap->bits == nullptr ||
-      !ImageSizeAllowed(bitmap->width, bitmap->height)) {
+      !ImageSizeAllowed(bitmap->width, bitmap->height) || !ImageSizeAllowed(width, height)) {
     return GdiObject();
   }
-  const std::int32_t width = bitmap->width, height = bitmap->height;
-  const std::int64_t count = std::int64_t{width} * height;
+  const std::int64_t count = std::int64_t{bitmap->width} * bitmap->height;
   // The pixel words first (below 2^31 bytes for an allowed size).
   const std::unique_ptr<Pixel[], FreeDeleter> pixels(
       static_cast<Pixel*>(std::malloc(static_cast<std::size_t>(count) * sizeof(Pixel))));
@@ -111,10 +114,13 @@ GdiObject PictureOf(const Bitmap* bitmap) {
   GdiObject section(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (section.get() == nullptr || bits == nullptr) return GdiObject();
   const std::int64_t stride = BitmapStride(width, 24);
-  for (std::int32_t y = 0; y < height; ++y) {
-    const Pixel* in = pixels.get() + std::int64_t{y} * width;
+  std::memset(bits, 0, static_cast<std::size_t>(stride * height));
+  const std::int32_t shown_width = std::min(width, bitmap->width);
+  const std::int32_t shown_height = std::min(height, bitmap->height);
+  for (std::int32_t y = 0; y < shown_height; ++y) {
+    const Pixel* in = pixels.get() + std::int64_t{y} * bitmap->width;
     auto* out = static_cast<std::uint8_t*>(bits) + y * stride;
-    for (std::int32_t x = 0; x < width; ++x, out += 3) {
+    for (std::int32_t x = 0; x < shown_width; ++x, out += 3) {
       out[0] = static_cast<std::uint8_t>(in[x]);
       out[1] = static_cast<std::uint8_t>(in[x] >> 8);
       out[2] = static_cast<std::uint8_t>(in[x] >> 16);
@@ -193,8 +199,8 @@ bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, 
       CreateChild(parent, units, L"STATIC", wide.c_str(),
                   SS_CENTER | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX, x, y, width, height);
   if (label == nullptr) return false;
-  if (Desktop().font != nullptr) {
-    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(Desktop().font), FALSE);
+  if (const HGDIOBJ font = Desktop().font.get()) {
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   GrowUpwardToFit(label, wide);
   ControlRecord record;
@@ -209,16 +215,12 @@ bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t 
   HWND parent = nullptr;
   Units units{};
   if (!OwnWindow(window, &parent, &units)) return false;
-  GdiObject picture = PictureOf(bitmap);
+  GdiObject picture = PictureOf(bitmap, PixelsOf(width, units), PixelsOf(height, units));
   const HWND image = CreateChild(parent, units, L"STATIC", nullptr, SS_BITMAP, x, y, width, height);
   if (image == nullptr) return false;
   SetWindowLongPtrW(image, GWLP_USERDATA, kImageControlMark);
   if (picture.get() != nullptr) {
     SendMessageW(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture.get()));
-    // Setting the bitmap sizes the control to it; the box stays as asked,
-    // the picture at its top left.
-    SetWindowPos(image, nullptr, 0, 0, std::max(0, PixelsOf(width, units)),
-                 std::max(0, PixelsOf(height, units)), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ControlRecord record;
   record.kind = ControlKind::kImage;

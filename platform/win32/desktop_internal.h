@@ -80,7 +80,7 @@ struct DesktopInfo {
   std::int32_t screen_height = 0;
   std::int32_t dpi_x = 96;
   std::int32_t dpi_y = 96;
-  HFONT font = nullptr;  // the system's message font, for labels
+  GdiObject font;  // the system's message font, for labels
 };
 const DesktopInfo& Desktop();
 bool Running();

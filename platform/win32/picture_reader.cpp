@@ -175,9 +175,14 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
     // The object's own extent follows the screen's resolution; the natural
     // size follows the one asked for.
     std::int32_t width = 0, height = 0;
-    if (!RasterSize(object, type, &width, &height) || !ImageSizeAllowed(width, height)) {
+    if (format == PictureFormat::kGif) {
+      // The logical screen's size, which the first frame may not fill.
+      width = data[6] | data[7] << 8;
+      height = data[8] | data[9] << 8;
+    } else if (!RasterSize(object, type, &width, &height)) {
       return nullptr;
     }
+    if (!ImageSizeAllowed(width, height)) return nullptr;
     picture->himetric_width = HimetricFromPixels(width, x_dpi);
     picture->himetric_height = HimetricFromPixels(height, y_dpi);
   } else {
@@ -211,10 +216,10 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
   if (canvas.dc() == nullptr || bits == nullptr) return false;
   // Black first: transparent parts stay black.
   PatBlt(canvas.dc(), 0, 0, width, height, BLACKNESS);
-  // HIMETRIC runs upward, device pixels downward: the destination is given
-  // from its bottom edge up.
-  if (FAILED(picture.object->Render(canvas.dc(), 0, height, width, -height, 0, 0,
-                                    picture.source_width, picture.source_height, nullptr))) {
+  // HIMETRIC runs upward, device pixels downward: the source is given from
+  // its top edge down.
+  if (FAILED(picture.object->Render(canvas.dc(), 0, 0, width, height, 0, picture.source_height,
+                                    picture.source_width, -picture.source_height, nullptr))) {
     return false;
   }
   GdiFlush();

@@ -174,7 +174,7 @@ void ReadDisplay() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    desktop.font = CreateFontIndirectW(&metrics.lfMessageFont);
+    desktop.font = GdiObject(CreateFontIndirectW(&metrics.lfMessageFont));
   }
 }
 
@@ -260,7 +260,6 @@ bool StartDesktop() {
   InitCommonControlsEx(&controls);
   ReadDisplay();
   if (desktop.screen_width < 1 || desktop.screen_height < 1 || !RegisterWindowClass()) {
-    if (desktop.font != nullptr) DeleteObject(desktop.font);
     desktop = DesktopInfo{};
     if (com_started) CoUninitialize();
     com_started = false;
@@ -280,8 +279,8 @@ void StopDesktop() {
   }
   RemoveAllWindows();
   running.store(false, std::memory_order_release);
-  // The font stays: windows of other threads may still show labels until
-  // their owners destroy them.
+  // The font stays for the process: windows of other threads may still show
+  // labels until their owners destroy them.
   if (com_started) CoUninitialize();
   com_started = false;
 }

@@ -130,5 +130,77 @@ TEST(GifFirstImage, EndsAfterTheFirstImageData) {
   }
 }
 
+// An enhanced metafile of a header record and the given records, then the
+// end-of-file record.
+Bytes Emf(const std::vector<Bytes>& records) {
+  Bytes body;
+  for (const Bytes& record : records) body.insert(body.end(), record.begin(), record.end());
+  Bytes eof;
+  testing::PutLe32(eof, 14);
+  testing::PutLe32(eof, 20);
+  for (int i = 0; i < 3; ++i) testing::PutLe32(eof, 0);
+  body.insert(body.end(), eof.begin(), eof.end());
+  Bytes emf;
+  testing::PutLe32(emf, 1);
+  testing::PutLe32(emf, 88);
+  for (const std::uint32_t v : {0u, 0u, 96u, 48u, 0u, 0u, 2540u, 1270u}) testing::PutLe32(emf, v);
+  testing::PutLe32(emf, 0x464D4520u);  // " EMF"
+  testing::PutLe32(emf, 0x10000);
+  testing::PutLe32(emf, static_cast<std::uint32_t>(88 + body.size()));
+  testing::PutLe32(emf, static_cast<std::uint32_t>(records.size() + 2));
+  while (emf.size() < 88) emf.push_back(0);
+  emf.insert(emf.end(), body.begin(), body.end());
+  return emf;
+}
+
+// An enhanced metafile record: type, length (counted from the values), values.
+Bytes EmfRecord(std::uint32_t type, const std::vector<std::uint32_t>& values,
+                std::uint32_t length = 0) {
+  Bytes record;
+  testing::PutLe32(record, type);
+  testing::PutLe32(record,
+                   length != 0 ? length : static_cast<std::uint32_t>(8 + 4 * values.size()));
+  for (const std::uint32_t v : values) testing::PutLe32(record, v);
+  return record;
+}
+
+TEST(PictureChecks, EnhancedMetafileRecordsAreWalked) {
+  using platform::CheckPictureFile;
+  using platform::PictureFormat;
+  const std::vector<std::uint32_t> bounds = {0, 0, 9, 9};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool within;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a rectangle", Emf({EmfRecord(43, bounds)}), true});
+  cases.push_back(
+      {"a polyline of its two points", Emf({EmfRecord(4, {0, 0, 9, 9, 2, 0, 0, 9, 9})}), true});
+  cases.push_back({"a polyline of more points than it holds",
+                   Emf({EmfRecord(4, {0, 0, 9, 9, 1000, 0, 0, 9, 9})}), false});
+  cases.push_back({"a polypolyline whose counts exceed its points",
+                   Emf({EmfRecord(7, {0, 0, 9, 9, 1, 2, 5000, 0, 0, 9, 9})}), false});
+  cases.push_back({"a record of 4 bytes", Emf({EmfRecord(43, bounds, 4)}), false});
+  cases.push_back({"a record of 2^31 bytes", Emf({EmfRecord(43, bounds, 0x80000000u)}), false});
+  cases.push_back(
+      {"a record of a length not a multiple of 4", Emf({EmfRecord(43, bounds, 22)}), false});
+  cases.push_back({"more records than allowed",
+                   Emf(std::vector<Bytes>(platform::kMaxEmfRecords, EmfRecord(43, bounds))),
+                   false});
+  Bytes no_end = Emf({EmfRecord(43, bounds)});
+  no_end.resize(no_end.size() - 20);
+  cases.push_back({"no end-of-file record", no_end, false});
+  Bytes empty_frame = Emf({});
+  empty_frame[32] = 0;  // right edge on the left one
+  empty_frame[33] = 0;
+  cases.push_back({"an empty frame", empty_frame, false});
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckPictureFile(c.bytes.data(), c.bytes.size()),
+              c.within ? PictureFormat::kEmf : PictureFormat::kNone)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace mirelight

@@ -57,6 +57,16 @@ TEST(HimetricRounding, ConversionTruncates) {
   }
 }
 
+// How far a JPEG decoded by the picture reader may lie from djpeg's
+// reference: gdk-pixbuf decodes with libjpeg's own arithmetic, while the
+// system decoder on Windows has an inverse transform and chroma upsampling
+// of its own.
+#ifdef _WIN32
+constexpr int kJpegTolerance = 6;
+#else
+constexpr int kJpegTolerance = 2;
+#endif
+
 TEST_F(PictureFallback, RasterPicturesLoadAtTheirOwnSizeAndColours) {
   struct Case {
     const char* file;
@@ -68,7 +78,7 @@ TEST_F(PictureFallback, RasterPicturesLoadAtTheirOwnSizeAndColours) {
       {"gif_animated.gif", "gif_animated", 37, 23, 0},  // first frame, transparency over black
       {"picture_bmp.bmp", "picture_bmp", 37, 23, 0},
       {"picture_ico.ico", "picture_ico", 32, 32, 0},
-      {"jpeg_rgb.jpg", "jpeg_rgb", 74, 46, 2},
+      {"jpeg_rgb.jpg", "jpeg_rgb", 74, 46, kJpegTolerance},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -136,10 +146,19 @@ TEST_F(PictureFallback, MetafilesAreDrawnAtTheConvertedSize) {
     EXPECT_EQ(At(pixels, c.width - 2, c.height - 2), 0x0000FFu);
   }
 
-  // Enhanced metafiles are not read: the number is left as it was.
   ASSERT_TRUE(platform::CreateImage(0, 5, 5) != nullptr);
+#ifdef _WIN32
+  // The system's picture object draws enhanced metafiles; the fixture's
+  // frame is the same inch by half an inch.
+  ASSERT_NE(LoadPictureFallbackAt(0, LibraryFixture("emf_rect.emf").c_str(), 96, 96), nullptr);
+  EXPECT_EQ(platform::ImageWidth(0), 96);
+  EXPECT_EQ(platform::ImageHeight(0), 48);
+#else
+  // GTK's reader has no safe enhanced-metafile converter: the number is
+  // left as it was.
   EXPECT_EQ(LoadPictureFallbackAt(0, LibraryFixture("emf_rect.emf").c_str(), 96, 96), nullptr);
   EXPECT_EQ(platform::ImageWidth(0), 5);
+#endif
 }
 
 TEST_F(PictureFallback, FilesThatAreNoPictureLeaveTheNumberAsItWas) {

@@ -1,3 +1,4 @@
+// The thread layer and the monotonic clock, as every system provides them.
 #include "platform/threads.h"
 
 #include <gtest/gtest.h>
