@@ -22,12 +22,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The prefix is made once, before the first test, on the display the tests
-# use, without Wine's offers to install Mono and Gecko. One Wine server stays
-# up for the whole run, so that each test program starts quickly.
+# The prefix is made first, away from any display and without Wine's offers
+# to install Mono and Gecko. Then one Wine server stays up for the whole run
+# on the tests' display, its desktop started before the first test, so that
+# each test program starts quickly.
+env -u DISPLAY WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+wineserver -w
 "$root/scripts/with-display.sh" sh -eu -c '
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
   wineserver -p
+  wine cmd /c exit >/dev/null 2>&1
   status=0
   ctest --test-dir build/windows --output-on-failure "$@" || status=$?
   wineserver -k
