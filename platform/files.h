@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/bitmap.h"
+#include "platform/image_store.h"
 
 namespace mirelight::platform {
 
@@ -31,12 +32,17 @@ struct FileBytes {
 // socket, a named pipe), an empty file, a file larger than kMaxFileBytes or a
 // failed read; a file that shrinks while it is read gives what was read.
 // Never waits: a named pipe without a writer is refused at once instead of
-// blocking the caller. Where the system has no share modes (Linux), a file
-// that another process holds open is read like any other.
+// blocking the caller. On Windows the file is opened without sharing, so a
+// file that another process holds open cannot be read; where the system has
+// no share modes (Linux), such a file is read like any other.
 FileBytes ReadFileBytes(const char* path);
 
 // LoadImageBytes (image_store.h) over `path` read once by ReadFileBytes.
 // Returns the new image's handle, or null with the number left empty.
-ImageHandle LoadImageFile(std::int32_t number, const char* path);
+inline ImageHandle LoadImageFile(std::int32_t number, const char* path) {
+  const FileBytes file = ReadFileBytes(path);
+  if (LoadImageBytes(number, file.data.get(), file.size) != LoadOutcome::kLoaded) return nullptr;
+  return ImageBitmap(number);
+}
 
 }  // namespace mirelight::platform

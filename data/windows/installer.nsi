@@ -56,7 +56,6 @@ SetCompressor /SOLID lzma
 !macroend
 
 Name "Mirelight"
-BrandingText "Mirelight ${VERSION}"
 OutFile "${OUTFILE}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow

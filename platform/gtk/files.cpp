@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/image_store.h"
-
 namespace mirelight::platform {
 
 namespace {
@@ -59,12 +57,6 @@ FileBytes ReadFileBytes(const char* path) {
   }
   close(fd);
   return file;
-}
-
-ImageHandle LoadImageFile(std::int32_t number, const char* path) {
-  const FileBytes file = ReadFileBytes(path);
-  if (LoadImageBytes(number, file.data.get(), file.size) != LoadOutcome::kLoaded) return nullptr;
-  return ImageBitmap(number);
 }
 
 }  // namespace mirelight::platform

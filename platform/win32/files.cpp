@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/image_store.h"
 #include "platform/win32/unicode.h"
 
 namespace mirelight::platform {
@@ -75,12 +74,6 @@ FileBytes ReadFileBytes(const char* path) {
   file.size = done;
   if (done == 0) file.data.reset();
   return file;
-}
-
-ImageHandle LoadImageFile(std::int32_t number, const char* path) {
-  const FileBytes file = ReadFileBytes(path);
-  if (LoadImageBytes(number, file.data.get(), file.size) != LoadOutcome::kLoaded) return nullptr;
-  return ImageBitmap(number);
 }
 
 }  // namespace mirelight::platform
