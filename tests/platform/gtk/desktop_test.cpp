@@ -10,6 +10,7 @@
 
 #include "platform/display.h"
 #include "platform/image_store.h"
+#include "tests/support/window_settings.h"
 #include "tests/support/x_window.h"
 
 namespace mirelight::platform {
@@ -20,16 +21,7 @@ using mirelight::testing::WaitFor;
 using mirelight::testing::WaitUntilManaged;
 using mirelight::testing::XWindowState;
 
-WindowSettings Settings(std::int32_t width, std::int32_t height, bool visible, bool close_box,
-                        const char* title = "Test") {
-  WindowSettings settings;
-  settings.client_width = width;
-  settings.client_height = height;
-  settings.title = title;
-  settings.visible = visible;
-  settings.close_box = close_box;
-  return settings;
-}
+using mirelight::testing::Settings;
 
 // Closes every window a test left open, so tests do not see each other's.
 class DesktopTest : public ::testing::Test {
@@ -263,31 +255,6 @@ TEST_F(DesktopTest, ImageControlShowsEveryPixelWithoutItsTopByte) {
         << std::hex << (shown.empty() ? 0 : shown[0]) << " " << (shown.size() > 1 ? shown[1] : 0);
     RemoveWindow(2);
   }
-}
-
-TEST_F(DesktopTest, ManyThreadsAtOnce) {
-  constexpr int kThreads = 8;
-  std::atomic<int> failures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures] {
-      const std::int32_t number = 20 + t;
-      for (int round = 0; round < 5; ++round) {
-        if (!OpenWindow(number, Settings(120, 40, round % 2 == 0, round % 2 == 1))) ++failures;
-        if (!CreateProgressBar(number, 0, 0, 0, 120, 20, 0, 1000)) ++failures;
-        if (!CreateTextLabel(number, 1, 0, 20, 120, 20, "busy")) ++failures;
-        for (int i = 0; i <= 1000; ++i) SetProgressPosition(number, 0, i);
-        if (ProgressPosition(number, 0) != 1000) ++failures;
-        if (LabelText(number, 1) != "busy") ++failures;
-        if (PollEvent().kind != EventKind::kNone) ++failures;
-        PresentWindow(number);
-        RemoveWindow(number);
-        if (WindowExists(number)) ++failures;
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

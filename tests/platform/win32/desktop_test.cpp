@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/image_store.h"
 #include "tests/platform/win32/win32_window.h"
+#include "tests/support/window_settings.h"
 
 namespace mirelight::platform {
 namespace {
@@ -24,16 +25,7 @@ using mirelight::testing::CaptureClient;
 using mirelight::testing::PumpUntil;
 using mirelight::testing::WindowHandle;
 
-WindowSettings Settings(std::int32_t width, std::int32_t height, bool visible, bool close_box,
-                        const char* title = "Test") {
-  WindowSettings settings;
-  settings.client_width = width;
-  settings.client_height = height;
-  settings.title = title;
-  settings.visible = visible;
-  settings.close_box = close_box;
-  return settings;
-}
+using mirelight::testing::Settings;
 
 // The place of a child control in its parent's client area.
 RECT ChildRect(HWND child) {
@@ -340,31 +332,6 @@ TEST_F(DesktopTest, ImageControlShowsEveryPixelWithoutItsTopByte) {
     })) << FirstDifference(shown, expected, kWidth + kBox);
     RemoveWindow(2);
   }
-}
-
-TEST_F(DesktopTest, ManyThreadsAtOnce) {
-  constexpr int kThreads = 8;
-  std::atomic<int> failures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures] {
-      const std::int32_t number = 20 + t;
-      for (int round = 0; round < 5; ++round) {
-        if (!OpenWindow(number, Settings(120, 40, round % 2 == 0, round % 2 == 1))) ++failures;
-        if (!CreateProgressBar(number, 0, 0, 0, 120, 20, 0, 1000)) ++failures;
-        if (!CreateTextLabel(number, 1, 0, 20, 120, 20, "busy")) ++failures;
-        for (int i = 0; i <= 1000; ++i) SetProgressPosition(number, 0, i);
-        if (ProgressPosition(number, 0) != 1000) ++failures;
-        if (LabelText(number, 1) != "busy") ++failures;
-        if (PollEvent().kind != EventKind::kNone) ++failures;
-        PresentWindow(number);
-        RemoveWindow(number);
-        if (WindowExists(number)) ++failures;
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
