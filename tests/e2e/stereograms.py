@@ -1,6 +1,7 @@
 """Generated random-dot stereograms and the image Mirelight must reveal from
 them, computed independently of the program with PIL."""
 
+import os
 import random
 
 from PIL import Image, ImageChops
@@ -75,3 +76,29 @@ def revealed(image, period):
     left = image.crop((0, 0, width - period, height))
     right = image.crop((period, 0, width, height))
     return stretch(ImageChops.difference(left, right))
+
+
+def write_stereogram(folder, name, width, height, period, depth=6, seed=3, shape=None):
+    """Saves a stereogram with a centred rectangle (or `shape`) as
+    folder/name; returns its path and image."""
+    if shape is None:
+        shape = rectangle(width // 3, height // 4, width * 2 // 3, height * 3 // 4)
+    image = make_stereogram(width, height, period, shape, depth, seed)
+    path = os.path.join(folder, name)
+    image.save(path)
+    return path, image
+
+
+def write_long_search_picture(folder, name="long.png"):
+    """Saves a picture whose period search takes over three seconds even for
+    the fastest search kernel on this machine (about 3e11 pixel pairs at
+    some 1e11 a second), so that the progress window shows; returns its path."""
+    width, height, period = 32000, 4000, 1500
+    image = Image.new("RGB", (width, height))
+    tile = make_stereogram(period, 64, period, lambda x, y: False, 0, seed=5)
+    for y in range(0, height, 64):
+        for x in range(0, width, period):
+            image.paste(tile, (x, y))
+    path = os.path.join(folder, name)
+    image.save(path, compress_level=1)
+    return path

@@ -222,28 +222,13 @@ class Session(unittest.TestCase):
         drive("gone", VIEWER_TITLE, WAIT_MS)
 
     def write_stereogram(self, name, width, height, period, depth=6, seed=3, shape=None):
-        if shape is None:
-            shape = stereograms.rectangle(width // 3, height // 4, width * 2 // 3, height * 3 // 4)
-        image = stereograms.make_stereogram(width, height, period, shape, depth, seed)
-        path = os.path.join(self.pictures, name)
-        image.save(path)
         self.pictures_made.add(name)
-        return path, image
+        return stereograms.write_stereogram(self.pictures, name, width, height, period, depth,
+                                            seed, shape)
 
     def write_long_search_picture(self):
-        """A picture whose period search takes over three seconds even for
-        the fastest search kernel on this machine (about 3e11 pixel pairs at
-        some 1e11 a second), so that the progress window shows."""
-        width, height, period = 32000, 4000, 1500
-        image = Image.new("RGB", (width, height))
-        tile = stereograms.make_stereogram(period, 64, period, lambda x, y: False, 0, seed=5)
-        for y in range(0, height, 64):
-            for x in range(0, width, period):
-                image.paste(tile, (x, y))
-        path = os.path.join(self.pictures, "long.png")
-        image.save(path, compress_level=1)
         self.pictures_made.add("long.png")
-        return path
+        return stereograms.write_long_search_picture(self.pictures, "long.png")
 
     def check_viewer(self, width, height):
         """The viewer has a width x height client area, is centred on the
