@@ -16,7 +16,8 @@ int FileExists(const char* path);
 // Loads `path` into image 0: first the image store's file loader, then, when
 // that left image 0 empty, LoadPictureFallback, both over one read of the
 // file. A file that the loader refused for a limit (the JPEG scan limit, a
-// size the store cannot hold, ...) is not given to the fallback. Afterwards
+// size the store cannot hold, ...) or whose decoder found no row of real data
+// in it is not given to the fallback. Afterwards
 // image 0 holds the source image or nothing.
 void LoadSourceImage(const char* path);
 

@@ -45,6 +45,8 @@ enum class LoadOutcome {
   kLoaded,     // the number holds the image
   kNotLoaded,  // no reader took the file, or its image could not be made
   kOverLimit,  // a reader refused the file for a limit: no other may decode it
+  kNoData,     // the file's decoder took it, but its data hold no row of the
+               // picture: no other may decode it
 };
 
 // The file loader over a whole file in memory: frees what `number` held, then

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "platform/image_store.h"
 #include "platform/images/decoders/decoder.h"
 #include "platform/images/image_readers.h"
@@ -5,6 +7,21 @@
 namespace mirelight::platform {
 
 namespace {
+
+// Keeps only the picture's rows `rows` of a top-down bitmap: they move to its
+// start and the bitmap becomes that high.
+void CropToRows(Bitmap& bitmap, RowSpan rows) {
+  if (rows.first > 0) {
+    std::memmove(bitmap.bits.get(), bitmap.bits.get() + std::int64_t{rows.first} * bitmap.stride,
+                 static_cast<std::size_t>(std::int64_t{rows.count} * bitmap.stride));
+  }
+  bitmap.height = rows.count;
+}
+
+// Whether `rows` is a span of real rows within a picture `height` high.
+bool HoldsRows(RowSpan rows, std::int32_t height) {
+  return rows.count > 0 && rows.first >= 0 && rows.first <= height - rows.count;
+}
 
 LoadOutcome Store(std::int32_t number, std::unique_ptr<Bitmap> image) {
   return StoreImage(number, std::move(image)) != nullptr ? LoadOutcome::kLoaded
@@ -38,12 +55,17 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
       ImageSizeAllowed(job.width, job.height)) {
     bitmap = NewBitmap(job.width, job.height, job.bits_per_pixel);
   }
-  if (bitmap != nullptr) {
-    // The decode step's own outcome is not examined: a picture whose data
-    // fail midway keeps what was decoded.
-    chosen->decode(job, bitmap->bits.get(), bitmap->stride, bitmap->bottom_up);
+  if (bitmap == nullptr) {
+    chosen->release(job);
+    return LoadOutcome::kNotLoaded;
   }
+  // Nothing is invented: a picture whose data end or fail midway is the rows
+  // they hold, and one whose data hold no row is no picture. Either way the
+  // file was its decoder's, so no other reader is offered it.
+  const RowSpan rows = chosen->decode(job, bitmap->bits.get(), bitmap->stride, bitmap->bottom_up);
   chosen->release(job);
+  if (!HoldsRows(rows, bitmap->height)) return LoadOutcome::kNoData;
+  CropToRows(*bitmap, rows);
   return Store(number, std::move(bitmap));
 }
 

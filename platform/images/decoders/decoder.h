@@ -23,6 +23,13 @@ struct DecodeJob {
   void* state = nullptr;            // owned by the accepting decoder until its release step
 };
 
+// The picture's rows first .. first + count - 1 (counted from its top): the
+// rows of a decode that hold the file's own data.
+struct RowSpan {
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+};
+
 // What an acceptance test made of a file.
 enum class Verdict {
   kNotMine,    // not this decoder's format: the next decoder is asked
@@ -36,9 +43,10 @@ struct ImageDecoder {
   Verdict (*accept)(DecodeJob& job);
   // Fills `pixels` (rows `stride` bytes apart, bits_per_pixel as announced,
   // blue-green-red(-alpha) byte order). With first_row_last the picture's
-  // first row goes to the last row in memory. A failure midway leaves what was
-  // decoded so far.
-  void (*decode)(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+  // first row goes to the last row in memory. Returns the rows that hold the
+  // file's own data: a decode ends where the data end or fail, and what the
+  // other rows hold is not the picture's.
+  RowSpan (*decode)(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
   // Frees `state`; runs after decode, or instead of it when no image can be made.
   void (*release)(DecodeJob& job);
 };
@@ -47,27 +55,27 @@ struct ImageDecoder {
 // platform/images/decoders/ (the file of the same name).
 namespace jpeg2000 {
 Verdict Accept(DecodeJob& job);
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
 void Release(DecodeJob& job);
 }  // namespace jpeg2000
 namespace jpeg {
 Verdict Accept(DecodeJob& job);
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
 void Release(DecodeJob& job);
 }  // namespace jpeg
 namespace png {
 Verdict Accept(DecodeJob& job);
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
 void Release(DecodeJob& job);
 }  // namespace png
 namespace tga {
 Verdict Accept(DecodeJob& job);
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
 void Release(DecodeJob& job);
 }  // namespace tga
 namespace tiff {
 Verdict Accept(DecodeJob& job);
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
 void Release(DecodeJob& job);
 }  // namespace tiff
 

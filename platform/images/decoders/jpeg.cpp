@@ -176,14 +176,15 @@ void CmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, std::int32_t width, 
 
 }  // namespace
 
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
   auto* s = static_cast<JpegState*>(job.state);
   for (std::int32_t y = 0; y < job.height; ++y) {
     std::uint8_t* row = pixels + std::int64_t{first_row_last ? job.height - 1 - y : y} * stride;
-    if (!RunGuarded(s, ReadLineStep, s->cmyk ? s->cmyk_row : row)) return;
+    if (!RunGuarded(s, ReadLineStep, s->cmyk ? s->cmyk_row : row)) return {0, y};
     if (s->cmyk) CmykToBgr(s->cmyk_row, row, job.width, s->adobe_inverted);
   }
   RunGuarded(s, FinishStep, nullptr);
+  return {0, job.height};
 }
 
 void Release(DecodeJob& job) {

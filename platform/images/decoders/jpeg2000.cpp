@@ -141,7 +141,7 @@ std::uint8_t ToByte(const opj_image_comp_t& comp, OPJ_INT32 sample) {
 
 }  // namespace
 
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
   const auto* image = static_cast<const opj_image_t*>(job.state);
   const int channels = static_cast<int>(image->numcomps);
   // Components 0, 1, 2 are red, green, blue; the bitmap wants blue first.
@@ -156,6 +156,7 @@ void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool firs
       }
     }
   }
+  return {0, job.height};
 }
 
 void Release(DecodeJob& job) {

@@ -112,16 +112,18 @@ Verdict Accept(DecodeJob& job) {
   return Verdict::kTaken;
 }
 
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
   auto* s = static_cast<PngState*>(job.state);
   // Each pass fills in more pixels of the same rows; an error (truncated or
   // damaged data) keeps the rows read so far.
   for (int pass = 0; pass < s->passes; ++pass) {
     for (std::int32_t y = 0; y < job.height; ++y) {
       std::uint8_t* row = pixels + std::int64_t{first_row_last ? job.height - 1 - y : y} * stride;
-      if (!RunGuarded(s, ReadRowStep, row)) return;
+      // An interlaced picture's rows are whole only in its last pass.
+      if (!RunGuarded(s, ReadRowStep, row)) return {0, pass + 1 == s->passes ? y : 0};
     }
   }
+  return {0, job.height};
 }
 
 void Release(DecodeJob& job) {

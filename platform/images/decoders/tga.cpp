@@ -103,19 +103,19 @@ void ToBgr(const std::uint8_t* in, int bytes, std::uint8_t* out) {
 
 }  // namespace
 
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
   const auto* state = static_cast<const TgaState*>(job.state);
   const std::uint8_t* header = state->header;
   const int depth = header[16];
   // Other depths (colour-mapped or grey data under a truecolour type, or a
-  // file that is no TGA at all) give no pixels: the picture stays black.
-  if (depth != 15 && depth != 16 && depth != 24 && depth != 32) return;
+  // file that is no TGA at all) give no pixels.
+  if (depth != 15 && depth != 16 && depth != 24 && depth != 32) return {};
   const int bytes = (depth + 7) / 8;
 
   // Skip the image identification field and any colour map.
   std::size_t start = kHeaderSize + header[0];
   if (header[1] == 1) start += std::size_t{U16(header + 5)} * ((header[7] + 7) / 8);
-  if (start > job.size) return;
+  if (start > job.size) return {};
 
   const bool top_origin = (header[17] & 0x20) != 0;
   const bool right_origin = (header[17] & 0x10) != 0;
@@ -130,11 +130,14 @@ void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool firs
     const std::int32_t memory_row = first_row_last ? height - 1 - picture_row : picture_row;
     std::uint8_t* row = pixels + std::int64_t{memory_row} * stride;
     for (std::int32_t c = 0; c < width; ++c) {
-      if (!reader.Next(source)) return;
+      // The rows read whole: the top ones, or with the bottom origin the
+      // bottom ones.
+      if (!reader.Next(source)) return top_origin ? RowSpan{0, r} : RowSpan{height - r, r};
       const std::int32_t x = right_origin ? width - 1 - c : c;
       ToBgr(source, bytes, row + 3 * std::int64_t{x});
     }
   }
+  return {0, height};
 }
 
 void Release(DecodeJob& job) {

@@ -122,12 +122,12 @@ Verdict Accept(DecodeJob& job) {
   return Verdict::kTaken;
 }
 
-void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
+RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
   TIFF* tiff = static_cast<TiffState*>(job.state)->tiff;
   // A 32-bit bitmap row holds exactly one raster row, so the raster is read
   // straight into the bitmap. libtiff's bottom-left orientation puts the
   // picture's first row last in memory.
-  if (stride != job.width * 4) return;
+  if (stride != job.width * 4) return {};
   auto* raster = reinterpret_cast<std::uint32_t*>(pixels);
   TIFFReadRGBAImageOriented(tiff, static_cast<std::uint32_t>(job.width),
                             static_cast<std::uint32_t>(job.height), raster,
@@ -144,6 +144,7 @@ void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool firs
     out[2] = static_cast<std::uint8_t>(TIFFGetR(abgr));
     out[3] = static_cast<std::uint8_t>(TIFFGetA(abgr));
   }
+  return {0, job.height};
 }
 
 void Release(DecodeJob& job) {

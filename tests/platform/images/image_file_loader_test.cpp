@@ -135,19 +135,21 @@ TEST_F(LoaderTest, LoadingFreesWhatTheNumberHeld) {
   EXPECT_EQ(Load(kImageSlots, testing::ReadFileBytes(Fixture("bmp_24.bmp"))), nullptr);
 }
 
-TEST_F(LoaderTest, TextWithALineFeedThirdIsTakenAsRunLengthTga) {
+TEST_F(LoaderTest, TextWithALineFeedThirdIsTakenAsRunLengthTgaAndGivesNothing) {
   // Bytes 12 to 15 give the size, little-endian: "ab" is 0x6261 across and
   // "cd" 0x6463 down, whose pixel buffer would reach 2^31 bytes, so nothing
   // is made of it ...
   const Bytes large = Text("hi\nthis is: abcd and then some more text\n");
   EXPECT_EQ(Load(0, large), nullptr);
   EXPECT_FALSE(ImageExists(0));
-  // ... while control characters give a small picture of that size.
+  // ... while control characters announce a small picture, which the text
+  // holds no pixel of (nor a pixel depth the decoder reads).
   Bytes small = Text("hi\nthis is: \x05\x01\x03\x01 and more text to read\n");
-  ASSERT_NE(Load(0, small), nullptr);
-  EXPECT_EQ(ImageWidth(0), 0x0105);
-  EXPECT_EQ(ImageHeight(0), 0x0103);
-  EXPECT_EQ(ImageDepth(0), 24);
+  EXPECT_EQ(Load(0, small), nullptr);
+  EXPECT_FALSE(ImageExists(0));
+  small[16] = 24;
+  EXPECT_EQ(Load(0, small), nullptr);
+  EXPECT_FALSE(ImageExists(0));
   // A "BM" file is never offered to the decoders, not even as a TGA.
   const Bytes bm = Text("BM\nthis is: \x05\x01\x03\x01 and more text to read\n");
   EXPECT_EQ(Load(0, bm), nullptr);
@@ -155,7 +157,8 @@ TEST_F(LoaderTest, TextWithALineFeedThirdIsTakenAsRunLengthTga) {
 }
 
 TEST_F(LoaderTest, HugeTgaSizesAreRefusedBeforeAllocating) {
-  Bytes tga(18 + 3 * 4, 0);
+  // Pixel data for the largest picture that loads, 32767 x 2.
+  Bytes tga(18 + 32767 * 2 * 3, 0);
   tga[2] = 2;
   tga[16] = 24;
   const struct {
@@ -172,23 +175,22 @@ TEST_F(LoaderTest, HugeTgaSizesAreRefusedBeforeAllocating) {
   }
 }
 
-TEST_F(LoaderTest, TruncatedTgaKeepsTheRowsDecoded) {
-  // The picture is stored bottom row first: cutting the file leaves the
-  // bottom rows decoded and the upper ones black.
+TEST_F(LoaderTest, TruncatedTgaIsTheRowsItsDataHold) {
+  // The picture is stored bottom row first: cutting the file inside its
+  // fourth row leaves the picture's three bottom rows.
   Bytes tga = testing::ReadFileBytes(Fixture("tga_24.tga"));
   const std::size_t row = 13 * 3;
   tga.resize(18 + 3 * row + 5);
   ASSERT_NE(Load(0, tga), nullptr);
-  const std::vector<Pixel> got = Pixels(0);
   const std::vector<Pixel> full = Reference("tga_24");
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    const std::size_t y = i / 13;
-    if (y >= 4) {
-      EXPECT_EQ(got[i], full[i]) << i;
-    } else if (y < 3) {
-      EXPECT_EQ(got[i], 0u) << i;
-    }
-  }
+  ASSERT_EQ(ImageWidth(0), 13);
+  ASSERT_EQ(ImageHeight(0), 3);
+  const std::vector<Pixel> bottom(full.end() - 3 * 13, full.end());
+  EXPECT_EQ(Pixels(0), bottom);
+  // With the first few bytes of the pixel data only, no row is whole.
+  tga.resize(18 + 5);
+  EXPECT_EQ(Load(0, tga), nullptr);
+  EXPECT_FALSE(ImageExists(0));
 }
 
 // A minimal 40-byte-header bitmap file around `pixels`.
