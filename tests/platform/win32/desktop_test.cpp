@@ -78,6 +78,10 @@ TEST_F(DesktopTest, WindowHasClientSizeAndCentredFrame) {
   };
   const Case cases[] = {{270, 60, false, Units::kToolkit},  // 96 dpi: one pixel per unit
                         {401, 301, true, Units::kScreenPixels},
+                        // Narrower than the system's least captioned window.
+                        {1, 48, true, Units::kScreenPixels},
+                        {8, 48, false, Units::kScreenPixels},
+                        {64, 9, true, Units::kScreenPixels},
                         {1152, 922, true, Units::kScreenPixels},
                         {2000, 1500, true, Units::kScreenPixels}};  // larger than the screen
   for (const Case& c : cases) {
