@@ -33,7 +33,7 @@ def problems(manifest):
                 if identity.get("name") == "Microsoft.Windows.Common-Controls"]
     if controls != ["6.0.0.0"]:
         found.append("Common Controls %s, not 6.0.0.0" % controls)
-    ids = [os.get("Id") for os in manifest.iter(COMPATIBILITY + "supportedOS")]
+    ids = [system.get("Id") for system in manifest.iter(COMPATIBILITY + "supportedOS")]
     if sorted(ids) != sorted(SUPPORTED_OS):
         named = [SUPPORTED_OS.get(i, i) for i in ids]
         found.append("supported systems %s, not %s" % (named, sorted(SUPPORTED_OS.values())))
