@@ -10,11 +10,22 @@ namespace {
 
 constexpr std::int32_t kShowDelayMs = 1000;
 
+MillisecondClock progress_clock = platform::MonotonicMilliseconds;
+
+bool SearchEnded(const SharedValues& values) {
+  return values.ProgressPercent.load(std::memory_order_relaxed) == 100;
+}
+
 }  // namespace
+
+void SetProgressClock(MillisecondClock clock) {
+  progress_clock = clock != nullptr ? clock : platform::MonotonicMilliseconds;
+}
 
 std::int32_t ProgressWindowThread(std::int32_t) {
   SharedValues& values = ProgramValues();
-  const std::int64_t start = platform::MonotonicMilliseconds();
+  const MillisecondClock clock = progress_clock;
+  const std::int64_t start = clock();
   bool shown = false;
 
   platform::WindowSettings settings;
@@ -32,7 +43,9 @@ std::int32_t ProgressWindowThread(std::int32_t) {
   for (;;) {
     platform::SetProgressPosition(kProgressWindow, kProgressBar,
                                   values.ProgressPercent.load(std::memory_order_relaxed));
-    if (!shown && platform::MonotonicMilliseconds() - start > kShowDelayMs) {
+    // Opening the window can itself take over a second on a busy machine,
+    // by which time the search may be over: a finished search shows nothing.
+    if (!shown && clock() - start > kShowDelayMs && !SearchEnded(values)) {
       platform::PresentWindow(kProgressWindow);
       shown = true;
     }
@@ -40,7 +53,7 @@ std::int32_t ProgressWindowThread(std::int32_t) {
     // window. When nothing is pending the poll yields about a millisecond.
     while (platform::PollEvent().kind != platform::EventKind::kNone) {
     }
-    if (values.ProgressPercent.load(std::memory_order_relaxed) == 100) break;
+    if (SearchEnded(values)) break;
   }
 
   platform::RemoveWindow(kProgressWindow);

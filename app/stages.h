@@ -49,8 +49,15 @@ std::int32_t LevelStage(std::int32_t image);
 ImageDescriptor ReadStoreImage(std::int32_t number);
 
 // Thread body of the progress window (window 3, a bar and a label): shows it
-// once the search has run for more than a second and closes it as soon as
-// ProgressPercent reads 100. Close requests are taken and ignored. Returns 0.
+// once the search has run for more than a second, unless ProgressPercent
+// already reads 100, and closes it as soon as it reads 100. Close requests
+// are taken and ignored. Returns 0.
 std::int32_t ProgressWindowThread(std::int32_t ignored);
+
+// The clock of the progress window's delay, in milliseconds:
+// platform::MonotonicMilliseconds unless a test sets another (null restores
+// it). Set it before the window's thread starts.
+using MillisecondClock = std::int64_t (*)();
+void SetProgressClock(MillisecondClock clock);
 
 }  // namespace mirelight

@@ -128,6 +128,18 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wparam, LPARA
       SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
       return 0;
     }
+    case WM_GETMINMAXINFO: {
+      // The system's least size for a captioned window (some 110 pixels
+      // across) would widen a narrow client area. The layer's windows are
+      // never resized by the user: their frame around no client area is
+      // the least they need.
+      const auto style = static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_STYLE));
+      RECT frame{0, 0, 0, 0};
+      AdjustWindowRectEx(&frame, style, FALSE, 0);
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      limits->ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
+      return 0;
+    }
     case WM_CTLCOLORSTATIC: {
       // An image control larger than its picture shows black around it.
       const auto control = reinterpret_cast<HWND>(lparam);

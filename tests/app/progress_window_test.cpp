@@ -1,6 +1,7 @@
 // The progress window under a real window manager: hidden for a short
 // search, shown after a little over a second for a long one, and impossible
-// to close.
+// to close. Its delay is measured on a clock the tests drive, so that how
+// fast the machine runs decides nothing.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,14 +27,45 @@ using platform::WindowIsVisible;
 
 constexpr std::int32_t kWindow = 3;
 
-// Watches window 3 from another thread while `run` runs.
+// The progress window's clock in these tests: each reading returns `now` and
+// then adds `step` to it, and is counted, so that a test can tell when the
+// window's thread has looked at the clock again.
+struct FakeClock {
+  static inline std::atomic<std::int64_t> now{0};
+  static inline std::atomic<std::int64_t> step{0};
+  static inline std::atomic<std::int64_t> readings{0};
+  static std::int64_t Read() {
+    ++readings;
+    return now.fetch_add(step);
+  }
+  // Waits until the clock has been read twice more: the thread has then
+  // acted on a reading taken after this call began.
+  static bool WaitForTwoReadings() {
+    const std::int64_t seen = readings;
+    return testing::WaitFor([seen] { return readings >= seen + 2; });
+  }
+};
+
+class ProgressWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeClock::now = 0;
+    FakeClock::step = 0;
+    FakeClock::readings = 0;
+    SetProgressClock(FakeClock::Read);
+  }
+  void TearDown() override { SetProgressClock(nullptr); }
+};
+
+// Watches window 3 from another thread while `run` runs, every `interval`
+// (0: back to back).
 struct Sighting {
   bool existed = false;
   bool visible = false;
   Clock::duration existed_for{};  // from the first to the last sighting
 };
 template <typename Run>
-Sighting Watch(Run run) {
+Sighting Watch(Run run, Clock::duration interval = 1ms) {
   std::atomic<bool> done{false};
   Sighting seen;
   std::thread watcher([&] {
@@ -46,7 +78,7 @@ Sighting Watch(Run run) {
         seen.existed_for = now - first;
       }
       if (WindowIsVisible(kWindow)) seen.visible = true;
-      std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(interval);
     }
   });
   run();
@@ -55,7 +87,9 @@ Sighting Watch(Run run) {
   return seen;
 }
 
-TEST(ProgressWindow, ShortSearchNeverShowsIt) {
+TEST_F(ProgressWindow, ShortSearchNeverShowsIt) {
+  // The clock stands still: the search ends within the second, however
+  // long it takes.
   const auto source = testing::MakeStereogram(128, 16, 16, {40, 2, 80, 10}, 3, 5);
   ASSERT_NE(platform::CreateImage(0, 128, 16, 24), nullptr);
   platform::SetImagePixels(source.data(), 0);
@@ -66,23 +100,36 @@ TEST(ProgressWindow, ShortSearchNeverShowsIt) {
   platform::FreeAllImages();
 }
 
-TEST(ProgressWindow, LongSearchShowsItAfterOneSecondAndIgnoresCloseRequests) {
+TEST_F(ProgressWindow, ASearchOverBeforeTheWindowIsUpNeverShowsIt) {
+  // Making the window took seconds (each reading of the clock is 5 s after
+  // the one before), and meanwhile the search, played by the test, ended.
+  SharedValues& values = ProgramValues();
+  values.StatusText = kAnalyzingText;
+  values.ProgressPercent = 100;
+  FakeClock::step = 5000;
+  // Watched back to back: a window shown by mistake is closed at once.
+  const Sighting seen =
+      Watch([] { platform::WaitThread(platform::StartThread(ProgressWindowThread, 0)); }, 0ms);
+  EXPECT_GE(FakeClock::readings, 2) << "the thread never looked at the clock with its window up";
+  EXPECT_FALSE(seen.visible);
+  EXPECT_FALSE(WindowExists(kWindow));
+}
+
+TEST_F(ProgressWindow, LongSearchShowsItAfterOneSecondAndIgnoresCloseRequests) {
   // The search is played by the test: the window's thread only watches
-  // ProgressPercent.
+  // ProgressPercent. The clock reads 0 when the thread starts.
   SharedValues& values = ProgramValues();
   values.StatusText = kAnalyzingText;
   values.ProgressPercent = 0;
-  const auto start = Clock::now();
   const std::int32_t thread = platform::StartThread(ProgressWindowThread, 0);
   ASSERT_GT(thread, 0);
 
   ASSERT_TRUE(testing::WaitFor([] { return WindowExists(kWindow); }));
-  std::this_thread::sleep_for(700ms);
-  EXPECT_FALSE(WindowIsVisible(kWindow)) << "shown before one second";
-  ASSERT_TRUE(testing::WaitFor([] { return WindowIsVisible(kWindow); }, 5.0));
-  const auto shown_after = Clock::now() - start;
-  EXPECT_GT(shown_after, 1000ms);
-  EXPECT_LT(shown_after, 3000ms);
+  FakeClock::now = 1000;
+  ASSERT_TRUE(FakeClock::WaitForTwoReadings());
+  EXPECT_FALSE(WindowIsVisible(kWindow)) << "shown after one second, not more";
+  FakeClock::now = 1001;
+  ASSERT_TRUE(testing::WaitFor([] { return WindowIsVisible(kWindow); }));
 
   const std::uint64_t id = platform::WindowSystemId(kWindow);
   const testing::XWindowState state = testing::WaitUntilManaged(id);
@@ -120,7 +167,7 @@ TEST(ProgressWindow, LongSearchShowsItAfterOneSecondAndIgnoresCloseRequests) {
   EXPECT_TRUE(testing::WaitFor([id] { return !testing::QueryXWindow(id).viewable; }));
 }
 
-TEST(ProgressWindow, SecondPassStillShowsItForALongSearch) {
+TEST_F(ProgressWindow, SecondPassStillShowsItForALongSearch) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a search over a second takes too long in a sanitizer build";
 #endif
@@ -134,6 +181,7 @@ TEST(ProgressWindow, SecondPassStillShowsItForALongSearch) {
   const auto source = testing::MakeStereogram(kWidth, kHeight, 700, {1000, 100, 1500, 300}, 6, 9);
   ASSERT_NE(platform::CreateImage(0, kWidth, kHeight, 24), nullptr);
   platform::SetImagePixels(source.data(), 0);
+  SetProgressClock(nullptr);  // the search's own length is what counts here
   ProgramValues().ProgressPercent = 100;
   const Sighting seen = Watch([] { RunStage(AnalysisStage, 0); });
   sad::Choice().Use(saved);

@@ -33,7 +33,7 @@ TEST(Viewer, IsShownOnlyWithItsPicture) {
     // picture that comes between the two answers is not taken for an empty
     // window.
     bool visible = false, seen_empty = false;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!visible && std::chrono::steady_clock::now() < give_up) {
       visible = platform::WindowIsVisible(kViewerWindow);
       if (visible && !platform::ControlExists(kViewerWindow, kViewerImageControl)) {

@@ -155,6 +155,28 @@ def press(root, label):
     Atspi.Action.do_action(node, 0)
 
 
+def press_while_untouched(window, label, entry, text, timeout=60.0):
+    """Presses the button, and again every second while the window still
+    shows with `text` in `entry`, as a press that was ignored leaves it: the
+    file chooser ignores Open while it still takes in what was typed, for
+    longer the busier the machine."""
+    def untouched():
+        try:
+            return _showing(window) and Atspi.Text.get_text(entry, 0, -1) == text
+        except Exception:
+            return False
+
+    end = time.monotonic() + timeout
+    while True:
+        press(window, label)
+        try:
+            wait_for("the press to be taken", lambda: not untouched(), timeout=1.0)
+            return
+        except Timeout:
+            if time.monotonic() > end:
+                raise
+
+
 def location_entry(chooser):
     """The file chooser's location text entry (editable, showing)."""
     def probe():

@@ -125,8 +125,7 @@ class Session(unittest.TestCase):
         chooser = self.app.file_chooser(DIALOG_TITLE)
         entry = ui.location_entry(chooser)
         ui.set_text(entry, path)
-        time.sleep(0.3)  # the chooser ignores Open right after typing
-        ui.press(chooser, "Open")
+        ui.press_while_untouched(chooser, "Open", entry, path)
 
     def cancel(self):
         ui.press(self.app.file_chooser(DIALOG_TITLE), "Cancel")

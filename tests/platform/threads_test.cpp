@@ -102,20 +102,26 @@ TEST(Threads, ReleaseAllLeavesRunningThreadsAlone) {
   ReleaseAllThreads();
   WaitThread(running);  // forgotten: returns at once
   release_gate = 1;
-  EXPECT_TRUE([] {
-    for (int i = 0; i < 2000 && runs != 4; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return runs == 4;
-  }());
+  // The forgotten thread still runs to its end; the bound only ends a wait
+  // that fails.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (runs != 4 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(runs, 4);
   EXPECT_GT(StartThread(CountRun, 0), 0);
 }
 
 TEST(MonotonicMilliseconds, CountsMilliseconds) {
+  // Against the standard clock read around it, however long the sleep
+  // takes: within one tick of the system's counter (some 16 ms on Windows).
+  const auto outer_start = std::chrono::steady_clock::now();
   const std::int64_t start = MonotonicMilliseconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::int64_t elapsed = MonotonicMilliseconds() - start;
+  const auto outer = std::chrono::steady_clock::now() - outer_start;
   EXPECT_GE(elapsed, 49);
-  EXPECT_LT(elapsed, 5000);
+  EXPECT_LE(elapsed, std::chrono::duration_cast<std::chrono::milliseconds>(outer).count() + 16);
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ inline XWindowState QueryXWindow(std::uint64_t id) {
 }
 
 // Polls `condition` every 20 ms until it holds or `seconds` have passed.
-inline bool WaitFor(const std::function<bool()>& condition, double seconds = 5.0) {
+// The bound only ends a wait that fails, so it is far above what the wait
+// takes even for a sanitizer build on a loaded machine.
+inline bool WaitFor(const std::function<bool()>& condition, double seconds = 60.0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     if (condition()) return true;

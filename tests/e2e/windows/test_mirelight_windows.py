@@ -353,6 +353,27 @@ class TestViewer(Session):
         self.cancel()
         self.expect_exit(0)
 
+    def test_a_narrow_result_keeps_its_width_and_is_centred(self):
+        # Narrower than the system's smallest captioned window (some 110
+        # pixels). A picture of one colour has no period, so on the first
+        # passes of a process its revealed image is as wide as it is (and
+        # black); the stereogram, whose period then stays, comes last.
+        plain = []
+        for width in (1, 8):
+            name = "plain-%d.png" % width
+            image = Image.new("RGB", (width, 48), (90, 140, 30))
+            image.save(os.path.join(self.pictures, name))
+            self.pictures_made.add(name)
+            plain.append((os.path.join(self.pictures, name), image, 0))
+        stereogram = self.write_stereogram("narrow.png", 80, 48, 16) + (16,)
+        for path, image, period in plain + [stereogram]:
+            with self.subTest(width=image.width - period):
+                self.choose(path)
+                self.check_revealed(image, period)
+                self.close_viewer()
+        self.cancel()
+        self.expect_exit(0)
+
     def test_a_non_ascii_file_name_opens(self):
         path, image = self.write_stereogram("stéréo ü.png", 300, 160, 50, seed=7)
         self.choose(path)

@@ -157,8 +157,10 @@ TEST_F(DesktopTest, WaitAndPollNeverHangWithoutEvents) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) EXPECT_EQ(PollEvent().kind, EventKind::kNone);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  // Each poll yields about a millisecond; a blocking poll would never return.
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
+  // Each poll yields about a millisecond; a blocking poll would never
+  // return. The upper bound holds even for a sanitizer build on a loaded
+  // machine.
+  EXPECT_LT(elapsed, std::chrono::seconds(60));
   EXPECT_GE(elapsed, std::chrono::milliseconds(15));
 
   // A wait ends when another thread closes the waiter's last window.

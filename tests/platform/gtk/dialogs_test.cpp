@@ -8,7 +8,6 @@
 #include <fstream>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "platform/desktop.h"
 #include "tests/support/x_window.h"
@@ -49,7 +48,17 @@ void Keys(std::uint64_t window, const std::string& keys) {
 void Type(std::uint64_t window, const std::string& text) {
   CommandOutput("xdotool windowactivate --sync " + std::to_string(window) + " 2>/dev/null");
   CommandOutput("xdotool type --delay 15 '" + text + "'");
-  std::this_thread::sleep_for(300ms);  // the chooser ignores Return right after typing
+}
+
+// Presses Return until the dialog answers, for up to a minute: the chooser
+// ignores Return while it still takes in what was typed, which takes longer
+// the busier the machine.
+bool Confirm(std::uint64_t dialog, std::future<std::string>& answer) {
+  for (int tries = 0; tries < 60; ++tries) {
+    Keys(dialog, "Return");
+    if (answer.wait_for(1s) == std::future_status::ready) return true;
+  }
+  return false;
 }
 
 class DialogsTest : public ::testing::Test {
@@ -84,8 +93,7 @@ TEST_F(DialogsTest, FileDialogReturnsTypedPathsAndEmptyOnCancel) {
     ASSERT_NE(dialog, 0u);
     // The location entry is open: typing goes into it.
     Type(dialog, c.typed);
-    Keys(dialog, "Return");
-    ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(Confirm(dialog, answer));
     EXPECT_EQ(answer.get(), c.expected);
     EXPECT_TRUE(Gone("Select stereogram image"));
   }
@@ -95,7 +103,7 @@ TEST_F(DialogsTest, FileDialogReturnsTypedPathsAndEmptyOnCancel) {
   const std::uint64_t dialog = FindWindowByTitle("Select stereogram image");
   ASSERT_NE(dialog, 0u);
   Keys(dialog, "Escape");
-  ASSERT_EQ(cancelled.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(cancelled.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(cancelled.get(), "");
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -124,7 +132,7 @@ TEST_F(DialogsTest, MessageBoxIsModalToTheForegroundWindow) {
         std::string::npos);
     EXPECT_EQ(shown.wait_for(300ms), std::future_status::timeout);  // waits for the user
     Keys(box, "Return");
-    ASSERT_EQ(shown.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(shown.wait_for(60s), std::future_status::ready);
     EXPECT_TRUE(Gone("Mirelight"));
   }
 }

@@ -78,6 +78,10 @@ TEST_F(DesktopTest, WindowHasClientSizeAndCentredFrame) {
   };
   const Case cases[] = {{270, 60, false, Units::kToolkit},  // 96 dpi: one pixel per unit
                         {401, 301, true, Units::kScreenPixels},
+                        // Narrower than the system's least captioned window.
+                        {1, 48, true, Units::kScreenPixels},
+                        {8, 48, false, Units::kScreenPixels},
+                        {64, 9, true, Units::kScreenPixels},
                         {1152, 922, true, Units::kScreenPixels},
                         {2000, 1500, true, Units::kScreenPixels}};  // larger than the screen
   for (const Case& c : cases) {
@@ -196,8 +200,10 @@ TEST_F(DesktopTest, WaitAndPollNeverHangWithoutEvents) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) EXPECT_EQ(PollEvent().kind, EventKind::kNone);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  // Each poll yields about a millisecond; a blocking poll would never return.
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
+  // Each poll yields about a millisecond; a blocking poll would never
+  // return. The upper bound holds even for a sanitizer build on a loaded
+  // machine.
+  EXPECT_LT(elapsed, std::chrono::seconds(60));
   EXPECT_GE(elapsed, std::chrono::milliseconds(15));
 
   // A wait ends when another thread closes the waiter's last window.

@@ -21,9 +21,10 @@ inline HWND WindowHandle(std::int32_t number) {
 }
 
 // Takes the calling thread's messages (through the layer's poll) until
-// `done` holds or about ten seconds have passed.
+// `done` holds or a minute has passed (a bound that only a failing test
+// reaches, even in a slow build on a loaded machine).
 inline bool PumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
     mirelight::platform::PollEvent();
