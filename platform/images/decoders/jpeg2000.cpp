@@ -5,6 +5,7 @@
 #include <openjpeg.h>
 
 #include <cstring>
+#include <new>
 
 #include "platform/images/decoders/byte_reader.h"
 #include "platform/images/decoders/decoder.h"
@@ -116,10 +117,9 @@ opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size, Verdic
     opj_stream_set_user_data_length(stream, size);
     ok = opj_read_header(stream, codec, &image) && image != nullptr;
     if (ok) *verdict = HeaderVerdict(*image);
-    if (*verdict == Verdict::kTaken)
-      AnnounceLoadPixels(std::int64_t{image->x1 - image->x0} * (image->y1 - image->y0));
-    ok = ok && *verdict == Verdict::kTaken && opj_decode(codec, stream, image) &&
-         ComponentsComplete(*image);
+    ok = ok && *verdict == Verdict::kTaken;
+    if (ok) AnnounceLoadPixels(std::int64_t{image->x1 - image->x0} * (image->y1 - image->y0));
+    ok = ok && opj_decode(codec, stream, image) && ComponentsComplete(*image);
     if (!ok && *verdict == Verdict::kTaken) *verdict = Verdict::kDamaged;
     if (reader.budget_spent) {
       ok = false;
@@ -145,15 +145,21 @@ Verdict Accept(DecodeJob& job) {
   if (job.size < 5 || std::memcmp(job.data, kMagic, 4) != 0) return Verdict::kNotMine;
   const CodestreamWalk walk = WalkCodestream(job.data, job.size);
   if (walk.verdict != Verdict::kTaken) return walk.verdict;
-  // OpenJPEG fills the tiles that the file lacks with zeros.
+  // OpenJPEG gives zeros for the tiles that the file lacks: without a whole
+  // row of tiles with data there is no picture.
   if (walk.rows.count == 0) return Verdict::kDamaged;
   Verdict verdict = Verdict::kDamaged;
   opj_image_t* image = DecodeCodestream(job.data, job.size, &verdict);
   if (image == nullptr) return verdict;
+  auto* decoded = new (std::nothrow) Decoded{image, walk.rows};
+  if (decoded == nullptr) {
+    opj_image_destroy(image);
+    return Verdict::kDamaged;
+  }
   job.width = static_cast<std::int32_t>(image->x1 - image->x0);
   job.height = static_cast<std::int32_t>(image->y1 - image->y0);
   job.bits_per_pixel = 8 * static_cast<std::int32_t>(image->numcomps);
-  job.state = new Decoded{image, walk.rows};
+  job.state = decoded;
   return Verdict::kTaken;
 }
 
