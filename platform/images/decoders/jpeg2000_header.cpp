@@ -215,82 +215,117 @@ RowSpan HeldRows(const Grid& grid, const std::vector<TileData>& seen) {
   return rows;
 }
 
-}  // namespace
-
-CodestreamWalk WalkCodestream(const std::uint8_t* data, std::size_t size) {
+// What the walk learns of a codestream.
+struct Codestream {
   Grid grid;
-  const Verdict grid_verdict = ReadGrid(data, size, grid);
-  if (grid_verdict != Verdict::kTaken) return {grid_verdict, {}};
+  TileStyle main;                         // the main header's coding
+  std::map<std::int64_t, TileStyle> own;  // of the tiles that code themselves
+  std::vector<TileData> tiles;
+  std::int64_t body_bytes = 0;  // after the main header, with its packed headers
+};
 
-  // The main header, up to the first tile-part.
-  TileStyle main;
-  std::size_t at = 4 + Be16(data + 4);
+// Reads the main header's segments up to the first tile-part; `at` ends at
+// its start.
+Verdict ReadMainHeader(const std::uint8_t* data, std::size_t size, Codestream& cs,
+                       std::size_t& at) {
+  at = 4 + Be16(data + 4);  // past the size marker
   std::int64_t packed_header_bytes = 0;
   bool coded = false;  // OpenJPEG wants a COD in the main header
   for (;;) {
-    if (size - at < 4) return {Verdict::kDamaged, {}};
+    if (size - at < 4) return Verdict::kDamaged;
     const std::uint32_t marker = Be16(data + at);
     if (marker == kSot) break;
     coded = coded || marker == kCod;
     const std::size_t length = Be16(data + at + 2);
-    if (length < 2 || size - at - 2 < length) return {Verdict::kDamaged, {}};
-    if (!ApplySegment(marker, data + at + 4, length - 2, grid.components, main))
-      return {Verdict::kDamaged, {}};
+    if (length < 2 || size - at - 2 < length) return Verdict::kDamaged;
+    if (!ApplySegment(marker, data + at + 4, length - 2, cs.grid.components, cs.main))
+      return Verdict::kDamaged;
     if (marker == kPpm) packed_header_bytes += 2 + static_cast<std::int64_t>(length);
     at += 2 + length;
   }
-  if (!coded) return {Verdict::kDamaged, {}};
-  const std::int64_t body_bytes = static_cast<std::int64_t>(size - at) + packed_header_bytes;
-  const std::int64_t tiles = grid.across * grid.down;
-  if (tiles * kJ2kTilePartBytes > body_bytes) return {Verdict::kOverLimit, {}};
+  cs.body_bytes = static_cast<std::int64_t>(size - at) + packed_header_bytes;
+  return coded ? Verdict::kTaken : Verdict::kDamaged;
+}
 
-  // The tile-parts, each found from the length of the one before, as
-  // OpenJPEG finds them; a tile's own COD and COC replace the main header's.
-  std::map<std::int64_t, TileStyle> own_styles;
-  std::vector<TileData> seen(static_cast<std::size_t>(tiles));
+// Reads the segments of a tile-part header from `h` up to its data, whose
+// start `h` ends at; a tile's own COD and COC replace the main header's.
+Verdict ReadTilePartHeader(const std::uint8_t* data, std::size_t size, std::int64_t tile,
+                           Codestream& cs, std::size_t& h) {
+  while (size - h >= 4 && Be16(data + h) != kSod) {
+    const std::uint32_t marker = Be16(data + h);
+    const std::size_t length = Be16(data + h + 2);
+    if (length < 2 || size - h - 2 < length) break;
+    if (marker == kCod || marker == kCoc) {
+      TileStyle& style = cs.own.try_emplace(tile, cs.main).first->second;
+      if (!ApplySegment(marker, data + h + 4, length - 2, cs.grid.components, style))
+        return Verdict::kDamaged;
+    }
+    h += 2 + length;
+  }
+  return Verdict::kTaken;
+}
+
+// Reads the tile-parts from `at`, each found from the length of the one
+// before, as OpenJPEG finds them, up to the first that is not one.
+Verdict ReadTileParts(const std::uint8_t* data, std::size_t size, std::size_t at, Codestream& cs) {
+  const auto tiles = static_cast<std::int64_t>(cs.tiles.size());
   while (size - at >= 12 && Be16(data + at) == kSot && Be16(data + at + 2) == 10) {
     const std::int64_t tile = Be16(data + at + 4);
     const std::size_t length = Be32(data + at + 6);
     if (tile >= tiles || (length != 0 && length < 12)) break;
     const std::size_t end = length == 0 || length > size - at ? size : at + length;
     std::size_t h = at + 12;
-    while (size - h >= 4 && Be16(data + h) != kSod) {
-      const std::uint32_t marker = Be16(data + h);
-      const std::size_t segment = Be16(data + h + 2);
-      if (segment < 2 || size - h - 2 < segment) break;
-      if (marker == kCod || marker == kCoc) {
-        TileStyle& style = own_styles.try_emplace(tile, main).first->second;
-        if (!ApplySegment(marker, data + h + 4, segment - 2, grid.components, style))
-          return {Verdict::kDamaged, {}};
-      }
-      h += 2 + segment;
-    }
-    TileData& tile_data = seen[static_cast<std::size_t>(tile)];
-    tile_data.started = true;
-    if (size - h >= 2 && Be16(data + h) == kSod && end > h + 2) tile_data.holds = true;
+    if (ReadTilePartHeader(data, size, tile, cs, h) != Verdict::kTaken) return Verdict::kDamaged;
+    TileData& seen = cs.tiles[static_cast<std::size_t>(tile)];
+    seen.started = true;
+    if (size - h >= 2 && Be16(data + h) == kSod && end > h + 2) seen.holds = true;
     if (end == size) break;
     at = end;
   }
+  return Verdict::kTaken;
+}
 
-  // OpenJPEG sets up and decodes the tiles that have a tile-part.
+// Every tile needs a tile-part and every packet of the tiles that OpenJPEG
+// sets up and decodes (those that have a tile-part) a byte; the records of
+// all tiles and of the largest tile's precincts and code-blocks must fit
+// kMaxJ2kRecordBytes.
+Verdict CostVerdict(const Codestream& cs) {
+  const auto tiles = static_cast<std::int64_t>(cs.tiles.size());
   std::int64_t needed = tiles * kJ2kTilePartBytes;
   std::int64_t most_records = 0;
   for (std::int64_t t = 0; t < tiles; ++t) {
-    if (!seen[static_cast<std::size_t>(t)].started) continue;
-    const auto own = own_styles.find(t);
-    const TileStyle& style = own != own_styles.end() ? own->second : main;
-    const TileCost cost = CostOf(grid, t, style);
+    if (!cs.tiles[static_cast<std::size_t>(t)].started) continue;
+    const auto own = cs.own.find(t);
+    const TileStyle& style = own != cs.own.end() ? own->second : cs.main;
+    const TileCost cost = CostOf(cs.grid, t, style);
     needed += cost.packets;
-    if (needed > body_bytes) return {Verdict::kOverLimit, {}};
+    if (needed > cs.body_bytes) return Verdict::kOverLimit;
     const std::int64_t inclusion =
-        (style.layers + 1) * cost.most_resolutions * grid.components * cost.most_precincts;
+        (style.layers + 1) * cost.most_resolutions * cs.grid.components * cost.most_precincts;
     most_records = std::max(most_records, cost.precincts * kJ2kPrecinctBytes +
                                               cost.code_blocks * kJ2kCodeBlockBytes +
                                               inclusion * kJ2kInclusionEntryBytes);
   }
-  if (tiles * grid.components * kJ2kTileComponentBytes + most_records > kMaxJ2kRecordBytes)
-    return {Verdict::kOverLimit, {}};
-  return {Verdict::kTaken, HeldRows(grid, seen)};
+  const std::int64_t records = tiles * cs.grid.components * kJ2kTileComponentBytes + most_records;
+  return records > kMaxJ2kRecordBytes ? Verdict::kOverLimit : Verdict::kTaken;
+}
+
+}  // namespace
+
+CodestreamWalk WalkCodestream(const std::uint8_t* data, std::size_t size) {
+  Codestream cs;
+  Verdict verdict = ReadGrid(data, size, cs.grid);
+  std::size_t at = 0;
+  if (verdict == Verdict::kTaken) verdict = ReadMainHeader(data, size, cs, at);
+  if (verdict != Verdict::kTaken) return {verdict, {}};
+  // Before a record is made for each tile.
+  const std::int64_t tiles = cs.grid.across * cs.grid.down;
+  if (tiles * kJ2kTilePartBytes > cs.body_bytes) return {Verdict::kOverLimit, {}};
+  cs.tiles.resize(static_cast<std::size_t>(tiles));
+  verdict = ReadTileParts(data, size, at, cs);
+  if (verdict == Verdict::kTaken) verdict = CostVerdict(cs);
+  if (verdict != Verdict::kTaken) return {verdict, {}};
+  return {Verdict::kTaken, HeldRows(cs.grid, cs.tiles)};
 }
 
 }  // namespace mirelight::platform
