@@ -1,7 +1,8 @@
 // Hostile files for the loading tests and the loading benchmark, built at
 // run time: small files that announce a picture of a given size and demand
 // work or memory far beyond it (thousands of JPEG scans, a GIF of thousands
-// of frames, metafiles of absurd record counts), beside the nearest files of
+// of frames, metafiles of absurd record counts, JPEG 2000 codestreams of
+// tiny precincts or tens of thousands of tiles), beside the nearest files of
 // the same kinds that are legitimate.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/images/file_checks.h"
+#include "tests/support/codestreams.h"
 #include "tests/support/jpeg_encoder.h"
 
 namespace mirelight::testing {
@@ -233,6 +235,16 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
   files.push_back({"wmf of 200000 rectangles",
                    Wmf(width, height, std::vector<WmfRecord>(200000, WmfRectangle(right, bottom))),
                    false});
+  // JPEG 2000: about a hundred bytes whose headers set OpenJPEG up for
+  // gigabytes. (The picture object reads no JPEG 2000, so the legitimate
+  // codestreams beside them are in the decoder's own tests.)
+  const J2kCoding tiny_precincts{.precinct = 1};
+  files.push_back({"j2k of 1024 x 1024 in precincts of 2 x 2",
+                   FlatJ2k({1024, 1024, 1024, 1024, 3, tiny_precincts}), false});
+  files.push_back({"j2k of 62500 tiles, one written",
+                   FlatJ2k({13000, 13000, 52, 52, 3, {.levels = 2}}, 1), false});
+  files.push_back({"j2k of 13000 x 13000, one tile of four written",
+                   FlatJ2k({13000, 13000, 6500, 6500, 3, {}}, 1), false});
   return files;
 }
 
