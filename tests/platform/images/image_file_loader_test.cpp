@@ -10,6 +10,7 @@
 
 #include "platform/image_store.h"
 #include "platform/images/decoders/decoder.h"
+#include "processing/available_memory.h"
 #include "tests/support/library_fixtures.h"
 
 namespace mirelight::platform {
@@ -170,6 +171,20 @@ TEST_F(LoaderTest, HugeTgaSizesAreRefusedBeforeAllocating) {
     EXPECT_EQ(Load(0, tga) != nullptr, c.image);
     EXPECT_EQ(ImageExists(0), c.image);
   }
+}
+
+TEST_F(LoaderTest, ADecodedPictureWhosePassDoesNotFitIsRefusedForItsLimit) {
+  // A header alone: the bitmap would be made before a row is read.
+  Bytes tga(18, 0);
+  tga[2] = 2;
+  tga[16] = 24;
+  Put16(tga, 12, 32767);
+  Put16(tga, 14, 16384);
+  const std::int64_t kept = KeptPixelBufferBytes();  // a bitmap made and freed would stay kept
+  const AvailableMemoryOverride low(std::int64_t{4} << 30);
+  EXPECT_EQ(LoadImageBytes(0, tga.data(), tga.size()), LoadOutcome::kOverLimit);
+  EXPECT_FALSE(ImageExists(0));
+  EXPECT_EQ(KeptPixelBufferBytes(), kept);
 }
 
 TEST_F(LoaderTest, TruncatedTgaKeepsTheRowsDecoded) {
