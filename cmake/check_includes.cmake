@@ -21,8 +21,15 @@ cmake_minimum_required(VERSION 3.25)
 #                     what their targets see: the tests link no toolkit.
 #   tests/platform/gtk/, tests/platform/win32/, tests/e2e/windows/
 #                     one system's tests and tools: the other's headers never.
+#   bench/            the benchmarks of both systems: no toolkit or Win32
+#                     header and nothing of a system's folder, but in the
+#                     Win32 child-process file (child_process_win32.cpp),
+#                     which sees no toolkit and nothing of platform/gtk/;
+#                     POSIX headers only in the POSIX child-process file and
+#                     the Linux-only processing bench.
 # Win32 headers appear nowhere but in platform/win32/, the Windows tests and
-# tools named above and the two Win32 memory files of processing/.
+# tools named above, the two Win32 memory files of processing/ and the Win32
+# child-process file of bench/.
 set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo)\\.h>")
 set(win32 "<([Ww]indows|[Ww]indowsx|win[a-z0-9]+|commctrl|commdlg|shellapi|shlobj|shlwapi|shobjidl|ole2|olectl|oleauto|objbase|objidl|ocidl|unknwn|wincodec|knownfolders|[a-z]+api)\\.h>")
 set(posix "<(unistd|pthread|fcntl|dirent)\\.h>|<sys/")
@@ -51,6 +58,8 @@ function(check glob forbidden)
 endfunction()
 
 set(win32_memory processing/page_mapping_win32.cpp processing/available_memory_win32.cpp)
+set(win32_bench bench/child_process_win32.cpp)
+set(posix_bench bench/child_process_posix.cpp bench/processing_bench.cpp)
 foreach(ext h cpp)
   check("processing/*.${ext}" "${toolkit}|${win32}|${above_processing}" ${win32_memory})
   check("platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
@@ -63,7 +72,10 @@ foreach(ext h cpp)
   check("tests/platform/gtk/*.${ext}" "${win32}|\"platform/win32/")
   check("tests/platform/win32/*.${ext}" "${toolkit}|\"platform/gtk/")
   check("tests/e2e/windows/*.${ext}" "${toolkit}|\"platform/gtk/")
+  check("bench/*.${ext}" "${toolkit}|${win32}|${system_folder}" ${win32_bench})
+  check("bench/*.${ext}" "${posix}" ${win32_bench} ${posix_bench})
 endforeach()
+check("${win32_bench}" "${toolkit}|\"platform/gtk/")
 foreach(name IN LISTS win32_memory)
   check("${name}" "${toolkit}|${above_processing}")
 endforeach()
@@ -78,7 +90,7 @@ foreach(ext h cpp)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.${ext})
   foreach(name IN LISTS sources)
     if(NOT name MATCHES "^(build|out|platform/win32|tests/platform/win32|tests/e2e/windows)/"
-       AND NOT name IN_LIST win32_memory)
+       AND NOT name IN_LIST win32_memory AND NOT name IN_LIST win32_bench)
       check("${name}" "${win32}")
     endif()
   endforeach()
