@@ -58,9 +58,10 @@ std::int64_t BitmapStride(std::int32_t width, std::int32_t bits_per_pixel);
 // it allocates anything for an image.
 bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
 
-// Memory a pass leaves to the rest of the machine: the program's own windows
-// and libraries, the blocks the program heap keeps from the last pass (at
-// most kKeptPixelBufferBound) and other programs' growth.
+// What a pass must leave of the memory available: room for what it holds
+// besides its picture-sized blocks (its windows, the libraries' buffers: a few
+// MiB) and for the rest of the machine, so that the pass pushes nothing into
+// swap.
 inline constexpr std::int64_t kPassMemoryMargin = std::int64_t{256} << 20;
 
 // Bytes a pass over a source image loaded as a width x height bitmap of

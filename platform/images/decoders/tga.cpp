@@ -153,7 +153,8 @@ void Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool firs
     std::uint8_t* row = pixels + std::int64_t{memory_row} * stride;
     if (!compressed) {
       // Whole rows at a time; a file that ends midway keeps its last pixels.
-      const std::size_t row_bytes = std::size_t(bytes) * static_cast<std::size_t>(width);
+      const std::size_t row_bytes =
+          static_cast<std::size_t>(bytes) * static_cast<std::size_t>(width);
       const auto count = static_cast<std::int32_t>(std::min(row_bytes, left) / bytes);
       ConvertRow(data, bytes, count, width, right_origin, row);
       if (count < width) return;
