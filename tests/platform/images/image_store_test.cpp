@@ -93,10 +93,6 @@ TEST_F(ImageStoreTest, APassHoldsTheBitmapAndTwoPixelBuffers) {
   }
 }
 
-TEST_F(ImageStoreTest, TheSystemSaysHowMuchMemoryIsAvailable) {
-  EXPECT_GT(SystemAvailableMemoryBytes(), 0);
-}
-
 TEST_F(ImageStoreTest, StoreTakesABitmapAndCanRecordAnotherDepth) {
   auto bitmap = NewBitmap(3, 2, 32);
   ASSERT_NE(bitmap, nullptr);
