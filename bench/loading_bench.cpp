@@ -2,21 +2,28 @@
 // the loading tests' table, announcing 4000 x 3000 pictures, next to
 // legitimate 4000 x 3000 JPEG and PNG files of a random-dot stereogram, and
 // the same for LoadPictureFallback on its own (which LoadSourceImage calls
-// only for files the loader neither took nor refused for a limit). Each load
-// runs in a child process of its own, so that its time and peak resident
-// memory are the child's alone; the empty file's row is what a child costs
-// without loading anything.
+// only for files the loader neither took nor refused for a limit).
+//
+// Each load runs in a process of its own: the bench starts itself again with
+// the route, the file and a report file, and the child writes what it has
+// cost (child_process.h). The empty file's row is what a child costs without
+// loading anything; the columns beyond idle are a load's own.
+//
+// With --large two files of 2 GiB join the table, written sparse so that they
+// cost no disk: an uncompressed 32-bit TGA of 32767 x 16383, the largest
+// legitimate picture of its kind, and 2 GiB of zeros that no reader takes,
+// which costs what reading a file whole costs. Each of their loads holds
+// 2 to 4 GiB at its peak.
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "loading/loading.h"
 #include "platform/image_store.h"
 #include "tests/support/hostile_files.h"
@@ -24,9 +31,14 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using mirelight::testing::Bytes;
 
 constexpr int kWidth = 4000, kHeight = 3000;
+constexpr char kChildFlag[] = "--child";
+constexpr char kLargeFlag[] = "--large";
+constexpr char kSourceRoute[] = "source";
+constexpr char kFallbackRoute[] = "fallback";
 
 Bytes EncodePng(const std::vector<std::uint32_t>& pixels, int width, int height) {
   std::vector<std::uint8_t> rgb(pixels.size() * 3);
@@ -48,65 +60,86 @@ Bytes EncodePng(const std::vector<std::uint32_t>& pixels, int width, int height)
   return file;
 }
 
+// The header of an uncompressed, top-origin 32-bit TGA.
+Bytes TgaHeader(int width, int height) {
+  Bytes header(18, 0);
+  header[2] = 2;
+  header[12] = static_cast<std::uint8_t>(width & 0xFF);
+  header[13] = static_cast<std::uint8_t>(width >> 8);
+  header[14] = static_cast<std::uint8_t>(height & 0xFF);
+  header[15] = static_cast<std::uint8_t>(height >> 8);
+  header[16] = 32;
+  header[17] = 0x20;
+  return header;
+}
+
+// The child: loads `path` by `route` and writes its outcome (the picture's
+// size, or "refused") and its cost to `report`.
+int RunChild(const std::string& route, const char* path, const char* report) {
+  if (route == kSourceRoute) {
+    mirelight::LoadSourceImage(path);
+  } else {
+    mirelight::LoadPictureFallback(0, path);
+  }
+  const mirelight::bench::OwnCost cost = mirelight::bench::MeasureOwnCost();
+  const std::string outcome = mirelight::platform::ImageExists(0)
+                                  ? std::to_string(mirelight::platform::ImageWidth(0)) + "x" +
+                                        std::to_string(mirelight::platform::ImageHeight(0))
+                                  : "refused";
+  std::ofstream(report) << outcome << ' ' << cost.seconds << ' ' << cost.peak_mib << '\n';
+  return 0;
+}
+
 struct Row {
   std::string name;
   std::string path;
-  std::size_t bytes;
+  std::uintmax_t bytes;
 };
 
 struct Cost {
+  std::string outcome = "crashed";
   double seconds = -1;
-  long peak_kilobytes = -1;
-  std::string outcome = "?";
+  double peak_mib = -1;
 };
 
-enum class Route { kLoadSourceImage, kFallbackAlone };
-
-// Loads `path` by `route` in a child process; its processor time (user and
-// system) and peak resident memory.
-Cost Measure(const std::string& path, Route route) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (route == Route::kLoadSourceImage) {
-      mirelight::LoadSourceImage(path.c_str());
-    } else {
-      mirelight::LoadPictureFallback(0, path.c_str());
-    }
-    const bool loaded = mirelight::platform::ImageExists(0);
-    const bool announced = loaded && mirelight::platform::ImageWidth(0) == kWidth &&
-                           mirelight::platform::ImageHeight(0) == kHeight;
-    _exit(announced ? 0 : loaded ? 2 : 1);
-  }
+// Loads `row` by `route` in a child process of this program.
+Cost Measure(const std::string& self, const Row& row, const char* route) {
+  const std::string report = row.path + ".report";
   Cost cost;
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return cost;
-  cost.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  cost.peak_kilobytes = usage.ru_maxrss;
-  if (WIFEXITED(status)) {
-    const int code = WEXITSTATUS(status);
-    cost.outcome = code == 0 ? "4000x3000" : code == 1 ? "refused" : "other size";
-  } else {
-    cost.outcome = "crashed";
+  if (mirelight::bench::RunProgram(self, {kChildFlag, route, row.path, report}) == 0) {
+    std::ifstream(report) >> cost.outcome >> cost.seconds >> cost.peak_mib;
   }
+  fs::remove(report);
   return cost;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 5 && argv[1] == std::string(kChildFlag)) return RunChild(argv[2], argv[3], argv[4]);
+  const bool large = argc == 2 && argv[1] == std::string(kLargeFlag);
+  if (argc > 1 && !large) {
+    std::fprintf(stderr, "usage: %s [%s]\n", argv[0], kLargeFlag);
+    return 2;
+  }
+  const std::string self = mirelight::bench::OwnProgramPath();
+  if (self.empty()) return 1;
+
   // Every file is written before the first child starts, and the parent
   // keeps none in memory.
-  const std::string dir = "/tmp/mirelight_loading_bench." + std::to_string(getpid());
-  if (mkdir(dir.c_str(), 0700) != 0) return 1;
+  const fs::path dir = fs::temp_directory_path() /
+                       ("mirelight_loading_bench." + std::to_string(std::random_device{}()));
+  std::error_code error;
+  if (!fs::create_directory(dir, error)) return 1;
   std::vector<Row> rows;
-  const auto add = [&](const std::string& name, const Bytes& bytes) {
-    const std::string path = dir + "/" + std::to_string(rows.size());
+  // `bytes` followed by a sparse run of zeros up to `size` bytes in all.
+  const auto add = [&](const std::string& name, const Bytes& bytes, std::uintmax_t size = 0) {
+    const std::string path = (dir / std::to_string(rows.size())).string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    rows.push_back({name, path, bytes.size()});
+    if (size > bytes.size()) fs::resize_file(path, size);
+    rows.push_back({name, path, fs::file_size(path)});
   };
   add("empty file", {});
   {
@@ -125,21 +158,31 @@ int main() {
        mirelight::testing::HostileFiles(kWidth, kHeight)) {
     add(file.name, file.bytes);
   }
+  if (large) {
+    add("uncompressed 32-bit tga of 32767 x 16383", TgaHeader(32767, 16383),
+        18 + std::uintmax_t{32767} * 16383 * 4);
+    add("2 GiB of zeros", {}, std::uintmax_t{1} << 31);
+  }
 
   std::printf(
-      "| File | Bytes | LoadSourceImage | Time (s) | Peak (MiB) | Fallback alone | Time (s) | "
-      "Peak (MiB) |\n");
-  std::printf("|---|---:|---|---:|---:|---|---:|---:|\n");
+      "| File | Bytes | LoadSourceImage | Time (s) | Peak (MiB) | Beyond idle (MiB) | "
+      "Fallback alone | Time (s) | Peak (MiB) | Beyond idle (MiB) |\n");
+  std::printf("|---|---:|---|---:|---:|---:|---|---:|---:|---:|\n");
+  Cost idle_source, idle_fallback;
   for (const Row& row : rows) {
-    const Cost source = Measure(row.path, Route::kLoadSourceImage);
-    const Cost fallback = Measure(row.path, Route::kFallbackAlone);
-    std::printf("| %s | %zu | %s | %.3f | %.1f | %s | %.3f | %.1f |\n", row.name.c_str(), row.bytes,
-                source.outcome.c_str(), source.seconds, double(source.peak_kilobytes) / 1024.0,
-                fallback.outcome.c_str(), fallback.seconds,
-                double(fallback.peak_kilobytes) / 1024.0);
+    const Cost source = Measure(self, row, kSourceRoute);
+    const Cost fallback = Measure(self, row, kFallbackRoute);
+    if (&row == &rows.front()) {
+      idle_source = source;
+      idle_fallback = fallback;
+    }
+    std::printf("| %s | %ju | %s | %.3f | %.1f | %.1f | %s | %.3f | %.1f | %.1f |\n",
+                row.name.c_str(), row.bytes, source.outcome.c_str(), source.seconds,
+                source.peak_mib, source.peak_mib - idle_source.peak_mib, fallback.outcome.c_str(),
+                fallback.seconds, fallback.peak_mib, fallback.peak_mib - idle_fallback.peak_mib);
     std::fflush(stdout);
-    unlink(row.path.c_str());
+    fs::remove(row.path);
   }
-  rmdir(dir.c_str());
+  fs::remove(dir);
   return 0;
 }

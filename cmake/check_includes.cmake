@@ -4,8 +4,9 @@ cmake_minimum_required(VERSION 3.25)
 #
 #   processing/       the pixel computations: nothing of the platform layer,
 #                     loading/ or app/, and no toolkit or Win32 header; only
-#                     the Win32 page mapping (page_mapping_win32.cpp) sees
-#                     the system's memory calls.
+#                     the Win32 page mapping and available-memory query
+#                     (page_mapping_win32.cpp, available_memory_win32.cpp)
+#                     see the system's memory calls.
 #   platform/images/  system-neutral: no toolkit or Win32 header, nothing of a
 #                     system's folder and none of the contracts that a system
 #                     implements (the images sit below the system and never
@@ -20,8 +21,15 @@ cmake_minimum_required(VERSION 3.25)
 #                     what their targets see: the tests link no toolkit.
 #   tests/platform/gtk/, tests/platform/win32/, tests/e2e/windows/
 #                     one system's tests and tools: the other's headers never.
+#   bench/            the benchmarks of both systems: no toolkit or Win32
+#                     header and nothing of a system's folder, but in the
+#                     Win32 child-process file (child_process_win32.cpp),
+#                     which sees no toolkit and nothing of platform/gtk/;
+#                     POSIX headers only in the POSIX child-process file and
+#                     the Linux-only processing bench.
 # Win32 headers appear nowhere but in platform/win32/, the Windows tests and
-# tools named above and the Win32 page mapping.
+# tools named above, the two Win32 memory files of processing/ and the Win32
+# child-process file of bench/.
 set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo)\\.h>")
 set(win32 "<([Ww]indows|[Ww]indowsx|win[a-z0-9]+|commctrl|commdlg|shellapi|shlobj|shlwapi|shobjidl|ole2|olectl|oleauto|objbase|objidl|ocidl|unknwn|wincodec|knownfolders|[a-z]+api)\\.h>")
 set(posix "<(unistd|pthread|fcntl|dirent)\\.h>|<sys/")
@@ -49,9 +57,11 @@ function(check glob forbidden)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-set(win32_page_mapping processing/page_mapping_win32.cpp)
+set(win32_memory processing/page_mapping_win32.cpp processing/available_memory_win32.cpp)
+set(win32_bench bench/child_process_win32.cpp)
+set(posix_bench bench/child_process_posix.cpp bench/processing_bench.cpp)
 foreach(ext h cpp)
-  check("processing/*.${ext}" "${toolkit}|${win32}|${above_processing}" ${win32_page_mapping})
+  check("processing/*.${ext}" "${toolkit}|${win32}|${above_processing}" ${win32_memory})
   check("platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
   check("platform/gtk/*.${ext}" "${win32}|\"platform/win32/")
   check("platform/win32/*.${ext}" "${toolkit}|\"platform/gtk/")
@@ -62,8 +72,13 @@ foreach(ext h cpp)
   check("tests/platform/gtk/*.${ext}" "${win32}|\"platform/win32/")
   check("tests/platform/win32/*.${ext}" "${toolkit}|\"platform/gtk/")
   check("tests/e2e/windows/*.${ext}" "${toolkit}|\"platform/gtk/")
+  check("bench/*.${ext}" "${toolkit}|${win32}|${system_folder}" ${win32_bench})
+  check("bench/*.${ext}" "${posix}" ${win32_bench} ${posix_bench})
 endforeach()
-check("${win32_page_mapping}" "${toolkit}|${above_processing}")
+check("${win32_bench}" "${toolkit}|\"platform/gtk/")
+foreach(name IN LISTS win32_memory)
+  check("${name}" "${toolkit}|${above_processing}")
+endforeach()
 file(GLOB contracts ${ROOT}/platform/*.h)
 foreach(file IN LISTS contracts)
   file(RELATIVE_PATH name ${ROOT} ${file})
@@ -75,7 +90,7 @@ foreach(ext h cpp)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.${ext})
   foreach(name IN LISTS sources)
     if(NOT name MATCHES "^(build|out|platform/win32|tests/platform/win32|tests/e2e/windows)/"
-       AND NOT name STREQUAL "${win32_page_mapping}")
+       AND NOT name IN_LIST win32_memory AND NOT name IN_LIST win32_bench)
       check("${name}" "${win32}")
     endif()
   endforeach()

@@ -21,6 +21,12 @@ platform::ImageHandle LoadPictureBytesAt(std::int32_t number, const std::uint8_t
   platform::PictureHimetricSize(*picture, &himetric_width, &himetric_height);
   const std::int32_t width = PixelsFromHimetric(himetric_width, x_dpi);
   const std::int32_t height = PixelsFromHimetric(himetric_height, y_dpi);
+  // A picture whose pass the machine cannot hold now is refused like one
+  // that cannot be created: the number is left empty.
+  if (!platform::PassFitsInMemory(width, height, 24)) {
+    platform::FreeImage(number);
+    return nullptr;
+  }
   // A new black 24-bit image (frees what the number held; none for a side of
   // 0 pixels), then the picture drawn into it. A picture that cannot be drawn
   // leaves the image black. The picture is freed on return.

@@ -141,6 +141,11 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::
       return nullptr;
   }
 
+  // An icon's image becomes a 32-bit colour bitmap.
+  const std::int32_t source_bits = icon_image ? 32 : static_cast<std::int32_t>(bits);
+  if (!PassFitsInMemory(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                        source_bits))
+    return nullptr;
   auto bitmap = NewBitmap(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
                           static_cast<std::int32_t>(bits));
   if (bitmap == nullptr) return nullptr;

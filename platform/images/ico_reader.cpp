@@ -99,7 +99,8 @@ std::unique_ptr<Bitmap> ReadPngImage(const std::uint8_t* data, std::size_t size)
   std::unique_ptr<Bitmap> bitmap;
   png_uint_32 width = 0, height = 0;
   int passes = 1;
-  if (ReadPngHeader(png, info, &width, &height, &passes)) {
+  if (ReadPngHeader(png, info, &width, &height, &passes) &&
+      PassFitsInMemory(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 32)) {
     bitmap = NewBitmap(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 32);
     // An icon image that ends early is refused; the next image is tried.
     if (bitmap != nullptr && !ReadPngRows(png, passes, bitmap.get())) bitmap.reset();

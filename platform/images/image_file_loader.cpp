@@ -48,6 +48,12 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
   }
   if (chosen == nullptr) return LoadOutcome::kNotLoaded;
 
+  // A picture whose pass the machine cannot hold now is refused before its
+  // bitmap is made, and no other reader may try it.
+  if (!PassFitsInMemory(job.width, job.height, job.bits_per_pixel)) {
+    chosen->release(job);
+    return LoadOutcome::kOverLimit;
+  }
   // Sizes come from the file: refuse what the store cannot hold before
   // anything is allocated for it.
   std::unique_ptr<Bitmap> bitmap;

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "processing/available_memory.h"
 #include "processing/block_keeper.h"
 
 namespace mirelight::platform {
@@ -104,6 +105,18 @@ std::int64_t BitmapStride(std::int32_t width, std::int32_t bits_per_pixel) {
 bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
   if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) return false;
   return width * height * 4 < (std::int64_t{1} << 31);
+}
+
+std::int64_t PassPeakBytes(std::int32_t width, std::int32_t height, std::int32_t bits_per_pixel) {
+  const std::int64_t stride = BitmapStride(width, bits_per_pixel);
+  if (stride == 0 || !ImageSizeAllowed(width, height)) return 0;
+  return stride * height + 2 * PixelBufferBytes(width, height);
+}
+
+bool PassFitsInMemory(std::int32_t width, std::int32_t height, std::int32_t bits_per_pixel) {
+  const std::int64_t available = AvailableMemoryBytes();
+  if (available < 0) return true;
+  return PassPeakBytes(width, height, bits_per_pixel) + kPassMemoryMargin <= available;
 }
 
 std::unique_ptr<Bitmap> NewBitmap(std::int32_t width, std::int32_t height,

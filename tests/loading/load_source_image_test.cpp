@@ -11,6 +11,7 @@
 #include "loading/picture_fallback.h"
 #include "platform/files.h"
 #include "platform/image_store.h"
+#include "processing/available_memory.h"
 #include "tests/support/library_fixtures.h"
 
 #ifndef _WIN32
@@ -83,6 +84,33 @@ TEST_F(LoadSourceImageTest, TheFallbackTakesWhatTheLoaderRefuses) {
   platform::GetImagePixels(0, pixels);
   EXPECT_EQ(pixels[0], 0xFF0000u);
   EXPECT_EQ(pixels[1], 0x0000FFu);
+}
+
+TEST_F(LoadSourceImageTest, PicturesWhosePassTheMachineCannotHoldAreRefused) {
+  // One file per route that makes a source bitmap: the bitmap reader, the
+  // icon reader (PNG and bitmap images), the decoder list, the fallback.
+  const std::string paths[] = {OwnFixture("bmp_8.bmp"), OwnFixture("ico_png.ico"),
+                               OwnFixture("ico_dib.ico"), OwnFixture("tga_16.tga"),
+                               WriteTemp("fits.gif", kGif)};
+  for (const std::string& path : paths) {
+    LoadSourceImage(path.c_str());
+    ASSERT_TRUE(platform::ImageExists(0)) << path;
+    const std::int32_t width = platform::ImageWidth(0), height = platform::ImageHeight(0);
+    const std::int32_t depth = platform::ImageDepth(0);
+    const std::int64_t needed =
+        platform::PassPeakBytes(width, height, depth) + platform::kPassMemoryMargin;
+    {
+      // Nothing beyond the margin: no route may make any bitmap (an icon's
+      // smaller images and the fallback's 24-bit one included).
+      const AvailableMemoryOverride low(platform::kPassMemoryMargin);
+      LoadSourceImage(path.c_str());
+      EXPECT_FALSE(platform::ImageExists(0)) << path;
+    }
+    const AvailableMemoryOverride enough(needed);
+    LoadSourceImage(path.c_str());
+    EXPECT_TRUE(platform::ImageExists(0)) << path;
+    EXPECT_EQ(platform::ImageDepth(0), depth) << path;
+  }
 }
 
 TEST_F(LoadSourceImageTest, UnusableNamesLeaveImageZeroEmpty) {

@@ -37,20 +37,15 @@ Verdict Accept(DecodeJob& job) {
   return Verdict::kTaken;
 }
 
-// Reads source pixels one at a time from `data`, through run-length packets
-// when the picture is compressed. Packets may run on from one row into the
-// next.
+// Reads source pixels one at a time from the run-length packets in `data`.
+// Packets may run on from one row into the next.
 class PixelReader {
  public:
-  PixelReader(const std::uint8_t* data, std::size_t size, int bytes, bool compressed)
-      : data_(data),
-        size_(size),
-        bytes_(static_cast<std::size_t>(bytes)),
-        compressed_(compressed) {}
+  PixelReader(const std::uint8_t* data, std::size_t size, int bytes)
+      : data_(data), size_(size), bytes_(static_cast<std::size_t>(bytes)) {}
 
   // False at the end of the data.
   bool Next(std::uint8_t* out) {
-    if (!compressed_) return Read(out, bytes_);
     if (left_ == 0) {
       std::uint8_t header;
       if (!Read(&header, 1)) return false;
@@ -78,7 +73,6 @@ class PixelReader {
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t bytes_;
-  bool compressed_;
   int left_ = 0;
   bool repeat_ = false;
   std::uint8_t value_[4] = {};
@@ -101,6 +95,32 @@ void ToBgr(const std::uint8_t* in, int bytes, std::uint8_t* out) {
   }
 }
 
+// Converts `count` source pixels of kBytes each to `out`, stepping `step`
+// bytes (3, or -3 for a mirrored row). The depth is a constant, so that the
+// loop runs at the speed of memory.
+template <int kBytes>
+void ConvertPixels(const std::uint8_t* in, std::int32_t count, std::uint8_t* out,
+                   std::int64_t step) {
+  for (std::int32_t c = 0; c < count; ++c, in += kBytes, out += step) ToBgr(in, kBytes, out);
+}
+
+// Converts an uncompressed file row into the picture row `out` of `width`
+// pixels, mirrored with the right origin. A 24-bit row is already blue,
+// green, red.
+void ConvertRow(const std::uint8_t* in, int bytes, std::int32_t width, bool right_origin,
+                std::uint8_t* out) {
+  const std::int32_t count = width;
+  if (bytes == 3 && !right_origin) {
+    std::memcpy(out, in, 3 * static_cast<std::size_t>(count));
+    return;
+  }
+  const std::int64_t step = right_origin ? -3 : 3;
+  std::uint8_t* first = right_origin ? out + 3 * std::int64_t{width - 1} : out;
+  if (bytes == 2) ConvertPixels<2>(in, count, first, step);
+  if (bytes == 3) ConvertPixels<3>(in, count, first, step);
+  if (bytes == 4) ConvertPixels<4>(in, count, first, step);
+}
+
 }  // namespace
 
 RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
@@ -121,18 +141,34 @@ RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool f
   const bool right_origin = (header[17] & 0x10) != 0;
   const std::int32_t width = job.width;
   const std::int32_t height = job.height;
-  PixelReader reader(job.data + start, job.size - start, bytes, header[2] == 10);
+  const bool compressed = header[2] == 10;
+  const std::uint8_t* data = job.data + start;
+  std::size_t left = job.size - start;
+  PixelReader reader(data, left, bytes);
   std::uint8_t source[4];
+  // The rows read whole: the top ones, or with the bottom origin the bottom
+  // ones.
+  const auto whole = [&](std::int32_t rows) {
+    return top_origin ? RowSpan{0, rows} : RowSpan{height - rows, rows};
+  };
   for (std::int32_t r = 0; r < height; ++r) {
     // File row r is the picture's row r from the top with the top origin,
     // else from the bottom.
     const std::int32_t picture_row = top_origin ? r : height - 1 - r;
     const std::int32_t memory_row = first_row_last ? height - 1 - picture_row : picture_row;
     std::uint8_t* row = pixels + std::int64_t{memory_row} * stride;
+    if (!compressed) {
+      // Whole rows at a time.
+      const std::size_t row_bytes =
+          static_cast<std::size_t>(bytes) * static_cast<std::size_t>(width);
+      if (left < row_bytes) return whole(r);
+      ConvertRow(data, bytes, width, right_origin, row);
+      data += row_bytes;
+      left -= row_bytes;
+      continue;
+    }
     for (std::int32_t c = 0; c < width; ++c) {
-      // The rows read whole: the top ones, or with the bottom origin the
-      // bottom ones.
-      if (!reader.Next(source)) return top_origin ? RowSpan{0, r} : RowSpan{height - r, r};
+      if (!reader.Next(source)) return whole(r);
       const std::int32_t x = right_origin ? width - 1 - c : c;
       ToBgr(source, bytes, row + 3 * std::int64_t{x});
     }

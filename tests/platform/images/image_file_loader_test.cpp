@@ -10,6 +10,7 @@
 
 #include "platform/image_store.h"
 #include "platform/images/decoders/decoder.h"
+#include "processing/available_memory.h"
 #include "tests/support/library_fixtures.h"
 
 namespace mirelight::platform {
@@ -175,6 +176,20 @@ TEST_F(LoaderTest, HugeTgaSizesAreRefusedBeforeAllocating) {
   }
 }
 
+TEST_F(LoaderTest, ADecodedPictureWhosePassDoesNotFitIsRefusedForItsLimit) {
+  // A header alone: the bitmap would be made before a row is read.
+  Bytes tga(18, 0);
+  tga[2] = 2;
+  tga[16] = 24;
+  Put16(tga, 12, 32767);
+  Put16(tga, 14, 16384);
+  const std::int64_t kept = KeptPixelBufferBytes();  // a bitmap made and freed would stay kept
+  const AvailableMemoryOverride low(std::int64_t{4} << 30);
+  EXPECT_EQ(LoadImageBytes(0, tga.data(), tga.size()), LoadOutcome::kOverLimit);
+  EXPECT_FALSE(ImageExists(0));
+  EXPECT_EQ(KeptPixelBufferBytes(), kept);
+}
+
 TEST_F(LoaderTest, TruncatedTgaIsTheRowsItsDataHold) {
   // The picture is stored bottom row first: cutting the file inside its
   // fourth row leaves the picture's three bottom rows.
@@ -191,6 +206,43 @@ TEST_F(LoaderTest, TruncatedTgaIsTheRowsItsDataHold) {
   tga.resize(18 + 5);
   EXPECT_EQ(Load(0, tga), nullptr);
   EXPECT_FALSE(ImageExists(0));
+}
+
+TEST_F(LoaderTest, UncompressedTgaRowsFollowTheOrigin) {
+  // A 3 x 2 top-origin picture cut after four pixels: the first row whole,
+  // which is all that loads.
+  const Pixel picture[4] = {0xF80000, 0x00F800, 0x0000F8, 0x08F808};
+  for (const int bits : {16, 24, 32}) {
+    for (const bool right_origin : {false, true}) {
+      SCOPED_TRACE(std::to_string(bits) + (right_origin ? " bits, right origin" : " bits"));
+      Bytes tga(18, 0);
+      tga[2] = 2;
+      Put16(tga, 12, 3);
+      Put16(tga, 14, 2);
+      tga[16] = static_cast<std::uint8_t>(bits);
+      tga[17] = right_origin ? 0x30 : 0x20;
+      for (const Pixel p : picture) {
+        const std::uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        if (bits == 16) {
+          const std::uint32_t v = (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+          tga.insert(tga.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+        } else {
+          tga.insert(tga.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(r)});
+          if (bits == 32) tga.push_back(0x80);
+        }
+      }
+      ASSERT_NE(Load(0, tga), nullptr);
+      // Five bits widened by repeating their top: 0xF8 -> 0xFF, 0x08 -> 0x08.
+      const auto level = [bits](Pixel p) { return bits == 16 ? p | (p >> 5 & 0x070707) : p; };
+      const std::vector<Pixel> want =
+          right_origin
+              ? std::vector<Pixel>{level(picture[2]), level(picture[1]), level(picture[0])}
+              : std::vector<Pixel>{level(picture[0]), level(picture[1]), level(picture[2])};
+      EXPECT_EQ(ImageHeight(0), 1);
+      EXPECT_EQ(Pixels(0), want);
+    }
+  }
 }
 
 // A minimal 40-byte-header bitmap file around `pixels`.

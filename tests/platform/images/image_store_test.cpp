@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "processing/available_memory.h"
+
 namespace mirelight::platform {
 namespace {
 
@@ -70,6 +72,25 @@ TEST_F(ImageStoreTest, SizeLimitsAreThoseOfTheStoreAndThePixelBuffer) {
   EXPECT_EQ(ImageWidth(0), 32767);
   ASSERT_NE(CreateImage(0, 2, 32767, 8), nullptr);
   EXPECT_EQ(ImageHeight(0), 32767);
+}
+
+TEST_F(ImageStoreTest, APassHoldsTheBitmapAndTwoPixelBuffers) {
+  EXPECT_EQ(PassPeakBytes(4000, 3000, 24), 12000 * 3000 + 2 * 48'000'000);
+  EXPECT_EQ(PassPeakBytes(3, 1, 1), 4 + 2 * 12);
+  EXPECT_EQ(PassPeakBytes(32767, 16384, 32), 3 * std::int64_t{131068} * 16384);
+  EXPECT_EQ(PassPeakBytes(32768, 1, 24), 0);
+  EXPECT_EQ(PassPeakBytes(2, 2, 12), 0);
+
+  // The largest 24-bit picture the store holds needs about 5.5 GiB.
+  const std::int64_t largest = PassPeakBytes(32767, 16384, 24) + kPassMemoryMargin;
+  const struct {
+    std::int64_t available;
+    bool fits;
+  } cases[] = {{-1, true}, {0, false}, {largest - 1, false}, {largest, true}};
+  for (const auto& c : cases) {
+    const AvailableMemoryOverride figure(c.available);
+    EXPECT_EQ(PassFitsInMemory(32767, 16384, 24), c.fits) << c.available;
+  }
 }
 
 TEST_F(ImageStoreTest, StoreTakesABitmapAndCanRecordAnotherDepth) {
