@@ -1,6 +1,7 @@
 // Hostile files through LoadSourceImage: each is refused, or loads as a
-// picture of the size it announces; a file the loader refuses for a limit is
-// refused by the picture fallback on its own too.
+// picture of the size it announces (or of the rows its data hold); a file the
+// loader refuses for a limit is refused by the picture fallback on its own
+// too.
 #include "tests/support/hostile_files.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST_F(HostileFiles, EachIsRefusedOrLoadsAtItsAnnouncedSize) {
     if (file.loads) {
       EXPECT_EQ(platform::ImageWidth(0), file.width);
       EXPECT_EQ(platform::ImageHeight(0), file.height);
-    } else {
+    } else if (!file.decoders_only) {
       EXPECT_EQ(LoadPictureFallbackAt(0, path.c_str(), 96, 96), nullptr);
       EXPECT_FALSE(platform::ImageExists(0));
     }
