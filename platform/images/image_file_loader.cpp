@@ -3,6 +3,7 @@
 #include "platform/image_store.h"
 #include "platform/images/decoders/decoder.h"
 #include "platform/images/image_readers.h"
+#include "platform/images/load_budget.h"
 
 namespace mirelight::platform {
 
@@ -47,6 +48,7 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
     }
   }
   if (chosen == nullptr) return LoadOutcome::kNotLoaded;
+  AnnounceLoadPixels(std::int64_t{job.width} * job.height);
 
   // Sizes come from the file: refuse what the store cannot hold before
   // anything is allocated for it.
@@ -74,6 +76,7 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
 LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::size_t size) {
   FreeImage(number);
   if (data == nullptr || size == 0) return LoadOutcome::kNotLoaded;
+  const LoadBudget budget(size);
   // A "BM" file is a bitmap or nothing: never offered to the others.
   if (size >= 2 && data[0] == 'B' && data[1] == 'M')
     return Store(number, ReadBitmapFile(data, size));
