@@ -78,8 +78,11 @@ LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::s
   if (data == nullptr || size == 0) return LoadOutcome::kNotLoaded;
   const LoadBudget budget(size);
   // A "BM" file is a bitmap or nothing: never offered to the others.
-  if (size >= 2 && data[0] == 'B' && data[1] == 'M')
-    return Store(number, ReadBitmapFile(data, size));
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+    std::unique_ptr<Bitmap> bitmap = ReadBitmapFile(data, size);
+    if (bitmap != nullptr && bitmap->height == 0) return LoadOutcome::kNoData;
+    return Store(number, std::move(bitmap));
+  }
   // Only a file that starts like an icon directory is offered to the icon
   // reader. An icon's colour bitmap, built by the icon reader, is 32 bits deep.
   const bool icon_like = size >= 6 && data[0] == 0 && data[1] == 0 && data[2] == 1 &&
