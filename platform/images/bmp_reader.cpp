@@ -60,7 +60,7 @@ std::int64_t DecodeRle(const std::uint8_t* p, const std::uint8_t* end, Bitmap& b
     }
     ++x;
   };
-  for (std::uint32_t step = 1; end - p >= 2 && y < height; ++step) {
+  for (std::uint32_t step = 0; end - p >= 2 && y < height; ++step) {
     if (step % 4096 == 0 && LoadBudgetSpent()) return 0;
     const unsigned count = p[0];
     const unsigned value = p[1];

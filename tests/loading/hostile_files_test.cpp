@@ -123,6 +123,23 @@ TEST_F(HostileFiles, ADamagedJpegIsTheLinesItsDataHold) {
   EXPECT_EQ(Loaded(Cut(progressive, (scans[2] + scans[3]) / 2)).size(), row * kHeight);
 }
 
+TEST_F(HostileFiles, ATiffWithAStripMissingIsTheRowsBeforeIt) {
+  // 16 x 64 in strips of 16 rows, the last two missing: the 32 rows of the
+  // first two strips, the top ones, or with the rows running up the bottom
+  // ones.
+  for (const std::uint16_t orientation : {1, 4}) {
+    SCOPED_TRACE(orientation);
+    const std::vector<Pixel> whole = Loaded(testing::GreyTiff(16, 64, 16, 8, 1, 4, 0, orientation));
+    ASSERT_EQ(whole.size(), 16u * 64);
+    const std::vector<Pixel> half = Loaded(testing::GreyTiff(16, 64, 16, 8, 1, 2, 0, orientation));
+    ASSERT_EQ(half.size(), 16u * 32);
+    const auto kept = orientation == 1 ? whole.begin() : whole.end() - 16 * 32;
+    EXPECT_TRUE(std::equal(half.begin(), half.end(), kept));
+  }
+  // Its first strip missing: no picture.
+  EXPECT_TRUE(Loaded(testing::GreyTiff(16, 64, 16, 8, 1, 0)).empty());
+}
+
 TEST(JpegLimits, TheScanLimitFollowsTheAnnouncedSize) {
   const struct {
     int width, height, scans;

@@ -323,13 +323,14 @@ inline void PutTiffEntry(Bytes& tiff, std::uint16_t tag, std::uint16_t type, std
 // `rows_per_strip` rows of `bits`-bit samples of `sample_format` (1 unsigned
 // integers, 3 floating point). Only the strips before `present_strips` are
 // in the file, each `strip_bytes` long (0: its rows' whole length); the
-// others point past its end.
+// others point past its end. `orientation` is the TIFF tag's (1: the first
+// row is the top one, 4: the bottom one).
 inline Bytes GreyTiff(std::uint32_t width, std::uint32_t height, std::uint32_t rows_per_strip,
                       std::uint16_t bits, std::uint16_t sample_format, std::uint32_t present_strips,
-                      std::uint32_t strip_bytes = 0) {
+                      std::uint32_t strip_bytes = 0, std::uint16_t orientation = 1) {
   const std::uint32_t strips = (height + rows_per_strip - 1) / rows_per_strip;
   if (strip_bytes == 0) strip_bytes = rows_per_strip * width * bits / 8;
-  const std::uint32_t entries = 10;
+  const std::uint32_t entries = 11;
   const std::uint32_t ifd = 8, arrays = ifd + 2 + 12 * entries + 4;
   const std::uint32_t pixels = arrays + 8 * strips;
   Bytes tiff = {'I', 'I', 42, 0};
@@ -341,6 +342,7 @@ inline Bytes GreyTiff(std::uint32_t width, std::uint32_t height, std::uint32_t r
   PutTiffEntry(tiff, 259, 3, 1, 1);
   PutTiffEntry(tiff, 262, 3, 1, 1);  // black is zero
   PutTiffEntry(tiff, 273, 4, strips, strips == 1 ? pixels : arrays);
+  PutTiffEntry(tiff, 274, 3, 1, orientation);
   PutTiffEntry(tiff, 277, 3, 1, 1);
   PutTiffEntry(tiff, 278, 4, 1, rows_per_strip);
   PutTiffEntry(tiff, 279, 4, strips, strips == 1 ? strip_bytes : arrays + 4 * strips);

@@ -10,6 +10,7 @@
 
 #include "platform/image_store.h"
 #include "platform/images/decoders/decoder.h"
+#include "platform/images/load_budget.h"
 #include "tests/support/library_fixtures.h"
 
 namespace mirelight::platform {
@@ -451,6 +452,29 @@ TEST_F(LoaderTest, BadIconsAreRefusedOrFallBackToAReadableEntry) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Load(0, c.file), nullptr);
     EXPECT_FALSE(ImageExists(0));
+  }
+}
+
+TEST_F(LoaderTest, ALoadPastItsBudgetIsRefusedByItsReaderAlone) {
+  const std::string files[] = {
+      testing::LibraryFixture("jpeg_rgb.jpg"),
+      testing::LibraryFixture("jpeg_progressive.jpg"),
+      testing::LibraryFixture("png_rgb.png"),
+      testing::LibraryFixture("png_interlaced.png"),
+      testing::LibraryFixture("tiff_lzw.tif"),
+      testing::LibraryFixture("tiff_tiled.tif"),
+      Fixture("bmp_8_rle.bmp"),
+  };
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    const Bytes file = testing::ReadFileBytes(path);
+    {
+      const LoadBudgetOverride spent_at_once(0);
+      const LoadOutcome outcome = LoadImageBytes(0, file.data(), file.size());
+      EXPECT_TRUE(outcome == LoadOutcome::kOverLimit || outcome == LoadOutcome::kNoData);
+      EXPECT_FALSE(ImageExists(0));
+    }
+    EXPECT_EQ(LoadImageBytes(0, file.data(), file.size()), LoadOutcome::kLoaded);
   }
 }
 
