@@ -121,6 +121,20 @@ TEST_F(HostileFiles, ADamagedJpegIsTheLinesItsDataHold) {
   EXPECT_LT(in_first.size(), row * (kHeight - 16));
   EXPECT_TRUE(std::equal(in_first.begin(), in_first.end(), first_scan.begin()));
   EXPECT_EQ(Loaded(Cut(progressive, (scans[2] + scans[3]) / 2)).size(), row * kHeight);
+
+  // Restart markers after every MCU, and arithmetic coding: whole, and cut
+  // in half the lines before the cut.
+  for (const testing::JpegCoding coding :
+       {testing::JpegCoding{.restart_interval = 1}, testing::JpegCoding{.arithmetic = true}}) {
+    SCOPED_TRACE(coding.arithmetic ? "arithmetic" : "restarts");
+    const Bytes file = testing::EncodeJpeg(noise, kWidth, kHeight, 90, coding);
+    const std::vector<Pixel> full = Loaded(file);
+    ASSERT_EQ(full.size(), row * kHeight);
+    const std::vector<Pixel> cut = Loaded(Cut(file, file.size() / 2));
+    EXPECT_GT(cut.size(), row * 16);
+    EXPECT_LT(cut.size(), row * (kHeight - 16));
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), full.begin()));
+  }
 }
 
 TEST_F(HostileFiles, ATiffWithAStripMissingIsTheRowsBeforeIt) {

@@ -273,7 +273,7 @@ RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool f
   auto* s = static_cast<JpegState*>(job.state);
   std::int32_t lines = job.height;
   if (s->buffered) {
-    if (!RunGuarded(s, ConsumeStep, nullptr) || s->over_limit) return {};
+    if (!RunGuarded(s, ConsumeStep, nullptr)) return {};
     lines = BufferedRealLines(s);
     if (lines == 0 || !RunGuarded(s, StartOutputStep, nullptr)) return {};
   }
