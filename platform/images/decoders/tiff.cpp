@@ -100,7 +100,7 @@ bool FileRowsRunUp(std::uint16_t orientation) {
 }
 
 // The rows libtiff reads at a time: a strip, or a row of tiles.
-std::int32_t BandRows(TIFF* tiff, std::int32_t height) {
+std::int32_t UnitRows(TIFF* tiff, std::int32_t height) {
   std::uint32_t rows = 0;
   if (TIFFIsTiled(tiff)) {
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
@@ -123,6 +123,38 @@ void RgbaToBgra(std::uint32_t* raster, std::int64_t count) {
     out[3] = static_cast<std::uint8_t>(TIFFGetA(abgr));
   }
 }
+
+// Strips or rows of tiles read in one call: libtiff clears a buffer of one
+// strip or tile for each call.
+constexpr std::int32_t kUnitsPerBand = 16;
+
+// libtiff's RGBA reader over one file, putting bands of rows into a bitmap.
+struct RgbaReader {
+  TIFFRGBAImage image;
+  std::uint8_t* pixels;
+  std::int32_t stride;
+  std::int32_t width;
+  std::int32_t height;
+  bool first_row_last;
+  bool file_bottom_up;
+
+  // Reads the file's rows row .. row + rows - 1 to their place in the
+  // bitmap; false when some strip or tile of them cannot be read.
+  bool Read(std::int32_t row, std::int32_t rows) {
+    const std::int32_t top = file_bottom_up ? height - row - rows : row;
+    const std::int32_t first_in_memory = first_row_last ? height - top - rows : top;
+    auto* raster =
+        reinterpret_cast<std::uint32_t*>(pixels + std::int64_t{first_in_memory} * stride);
+    image.row_offset = row;
+    image.col_offset = 0;
+    if (TIFFRGBAImageGet(&image, raster, static_cast<std::uint32_t>(width),
+                         static_cast<std::uint32_t>(rows)) != 1) {
+      return false;
+    }
+    RgbaToBgra(raster, std::int64_t{width} * rows);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -163,37 +195,38 @@ Verdict Accept(DecodeJob& job) {
 }
 
 RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
-  TIFF* tiff = static_cast<TiffState*>(job.state)->tiff;
   // A 32-bit bitmap row holds exactly one raster row, so each band is read
   // straight into the bitmap.
   if (stride != job.width * 4) return {};
   char message[1024];
-  TIFFRGBAImage image;
-  if (TIFFRGBAImageBegin(&image, tiff, /*stop_on_error=*/1, message) != 1) return {};
+  RgbaReader reader{{}, pixels, stride, job.width, job.height, first_row_last, false};
+  if (TIFFRGBAImageBegin(&reader.image, static_cast<TiffState*>(job.state)->tiff,
+                         /*stop_on_error=*/1, message) != 1) {
+    return {};
+  }
   // libtiff's bottom-left orientation puts the picture's first row last in memory.
-  image.req_orientation = first_row_last ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
-  const bool file_bottom_up = FileRowsRunUp(image.orientation);
-  const std::int32_t band = BandRows(tiff, job.height);
+  reader.image.req_orientation = first_row_last ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
+  reader.file_bottom_up = FileRowsRunUp(reader.image.orientation);
+  const std::int32_t unit = UnitRows(reader.image.tif, job.height);
   std::int32_t read = 0;  // file rows
   bool over_budget = false;
-  while (read < job.height && !(over_budget = LoadBudgetSpent())) {
-    const std::int32_t rows = std::min(band, job.height - read);
-    const std::int32_t top = file_bottom_up ? job.height - read - rows : read;
-    const std::int32_t first_in_memory = first_row_last ? job.height - top - rows : top;
-    auto* raster =
-        reinterpret_cast<std::uint32_t*>(pixels + std::int64_t{first_in_memory} * stride);
-    image.row_offset = read;
-    image.col_offset = 0;
-    if (TIFFRGBAImageGet(&image, raster, static_cast<std::uint32_t>(job.width),
-                         static_cast<std::uint32_t>(rows)) != 1) {
-      break;
-    }
-    RgbaToBgra(raster, std::int64_t{job.width} * rows);
+  // Reads up to `most` more rows; false at the end of the picture, at rows
+  // that cannot be read and past the budget.
+  const auto read_on = [&](std::int32_t most) {
+    const std::int32_t rows = std::min(most, job.height - read);
+    if (rows == 0 || (over_budget = LoadBudgetSpent()) || !reader.Read(read, rows)) return false;
     read += rows;
+    return true;
+  };
+  while (read_on(unit * kUnitsPerBand)) {
   }
-  TIFFRGBAImageEnd(&image);
+  // Of a band that cannot be read whole, the strips or rows of tiles before
+  // the first that cannot be read are kept.
+  while (read_on(unit)) {
+  }
+  TIFFRGBAImageEnd(&reader.image);
   if (over_budget) return {};
-  return {file_bottom_up ? job.height - read : 0, read};
+  return {reader.file_bottom_up ? job.height - read : 0, read};
 }
 
 void Release(DecodeJob& job) {
