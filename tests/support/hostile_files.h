@@ -211,13 +211,15 @@ inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
   return ~crc;
 }
 
-// A small sequential colour JPEG (4:2:0) with the size in its frame header
-// replaced: its data hold a few blocks of the announced picture.
-inline Bytes SequentialJpegAnnouncing(int width, int height) {
+// A small sequential colour JPEG (4:2:0), Huffman or arithmetic-coded, with
+// the size in its frame header replaced: its data hold a few blocks of the
+// announced picture.
+inline Bytes SequentialJpegAnnouncing(int width, int height, bool arithmetic = false) {
   const std::vector<std::uint32_t> grey(16 * 16, 0x808080);
-  Bytes bytes = EncodeJpeg(grey, 16, 16, 75, false);
+  Bytes bytes = EncodeJpeg(grey, 16, 16, 75, JpegCoding{.arithmetic = arithmetic});
+  const std::uint8_t frame = arithmetic ? 0xC9 : 0xC0;
   for (std::size_t i = 2; i + 8 < bytes.size(); ++i) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == frame) {
       bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
       bytes[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
       bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
@@ -438,6 +440,8 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
   // reader can decode: each is the rows its data hold, or nothing.
   files.push_back({"jpeg of 32767 x 16383 in one 16 x 16 scan",
                    SequentialJpegAnnouncing(32767, 16383), false, 0, 0, true});
+  files.push_back({"arithmetic-coded jpeg of 32767 x 16383 in one 16 x 16 scan",
+                   SequentialJpegAnnouncing(32767, 16383, true), false, 0, 0, true});
   files.push_back({"jpeg of 32767 x 16383 of restart markers only",
                    RestartMarkerJpeg(32767, 16383, 4000), false, 0, 0, true});
   files.push_back({"progressive jpeg of 16000 x 8000 cut in its first scan",

@@ -83,33 +83,44 @@ void NoteScan(JpegState* s) {
   }
 }
 
-// The iMCU rows that hold data of every component: a component whose first
-// DC scan is being read has the rows read so far, one whose DC scan came
-// before has them all, and one whose DC scan never came has none.
-JDIMENSION RealImcuRows(const JpegState& s) {
+// The iMCU rows that hold data of every component, when the scan being read
+// holds `scan_rows` of them: a component whose first DC scan that is has
+// those, one whose DC scan came before has them all, and one whose DC scan
+// never came has none.
+JDIMENSION RealImcuRows(const JpegState& s, JDIMENSION scan_rows) {
   JDIMENSION rows = s.cinfo.total_iMCU_rows;
   for (int c = 0; c < s.cinfo.num_components; ++c) {
     const int first = s.first_dc_scan[c];
     if (first == 0) return 0;
-    if (first == s.cinfo.input_scan_number && s.data_ended)
-      rows = std::min(rows, s.cinfo.input_iMCU_row);
+    if (first == s.cinfo.input_scan_number) rows = std::min(rows, scan_rows);
   }
   return rows;
+}
+
+// The arithmetic decoder reads a marker as the end of its data and goes on
+// with zero bits, as it must for the last few bits of a segment; a marker
+// other than a restart before the scan's last iMCU row means that its data
+// ended there, and what it decodes after is made up.
+bool ArithmeticDataEnded(const JpegState& s) {
+  const int marker = s.cinfo.unread_marker;
+  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+  return s.cinfo.arith_code && marker != 0 && !restart &&
+         s.cinfo.input_iMCU_row < s.cinfo.total_iMCU_rows;
 }
 
 // The library's warnings. Two of them say that the scan being read needs
 // data the file does not hold: the Huffman decoder reached a marker (the
 // memory source's made-up end of image, too) and goes on with zero bits, or
-// the file ended under the arithmetic decoder, which reads a byte only when
-// it needs one. A sequential decode stops there; the decode step of a
-// buffered one takes in no more. Either way the library makes up the rest.
+// the file ended under the arithmetic decoder. A sequential decode stops
+// there; the decode step of a buffered one takes in no more. Either way the
+// library would make up the rest.
 void EmitMessage(j_common_ptr cinfo, int level) {
   JpegState* s = StateOf(cinfo);
   const int code = cinfo->err->msg_code;
   if (level >= 0 || s->data_ended) return;
   if (code != JWRN_HIT_MARKER && !(code == JWRN_JPEG_EOF && s->cinfo.arith_code)) return;
   s->data_ended = true;
-  s->real_imcu_rows = RealImcuRows(*s);
+  s->real_imcu_rows = RealImcuRows(*s, s->cinfo.input_iMCU_row);
   if (!s->buffered) Fail(s);
 }
 
@@ -175,6 +186,11 @@ void ConsumeStep(JpegState* s, void*) {
   for (;;) {
     CheckLimits(s);
     const int outcome = jpeg_consume_input(&s->cinfo);
+    if (!s->data_ended && ArithmeticDataEnded(*s)) {
+      // The iMCU row just read may hold made-up data already.
+      s->data_ended = true;
+      s->real_imcu_rows = RealImcuRows(*s, s->cinfo.input_iMCU_row - 1);
+    }
     if (outcome == JPEG_REACHED_EOI || outcome == JPEG_SUSPENDED || s->data_ended) return;
     if (outcome == JPEG_REACHED_SOS) NoteScan(s);
   }
@@ -189,7 +205,7 @@ void StartOutputStep(JpegState* s, void*) {
 // line takes values from up to three iMCU rows below it (chroma upsampling
 // from the next one, block smoothing from two block rows further).
 std::int32_t BufferedRealLines(JpegState* s) {
-  if (!s->data_ended) s->real_imcu_rows = RealImcuRows(*s);
+  if (!s->data_ended) s->real_imcu_rows = RealImcuRows(*s, s->cinfo.total_iMCU_rows);
   if (s->real_imcu_rows >= s->cinfo.total_iMCU_rows) return s->cinfo.output_height;
   const JDIMENSION kept = s->real_imcu_rows > 3 ? s->real_imcu_rows - 3 : 0;
   const std::int64_t lines =
@@ -279,9 +295,11 @@ RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool f
   }
   for (std::int32_t y = 0; y < lines; ++y) {
     std::uint8_t* row = pixels + std::int64_t{first_row_last ? job.height - 1 - y : y} * stride;
-    // A sequential decode stops where its data end: the lines before are real.
+    // A sequential decode stops where its data end: the lines before are
+    // real, and so are those read before the arithmetic decoder's data ended.
     if (!RunGuarded(s, ReadLineStep, s->cmyk ? s->cmyk_row : row))
       return {0, s->over_limit ? 0 : y};
+    if (!s->buffered && ArithmeticDataEnded(*s)) return {0, y};
     if (s->cmyk) CmykToBgr(s->cmyk_row, row, job.width, s->adobe_inverted);
   }
   if (!s->buffered) RunGuarded(s, FinishStep, nullptr);
