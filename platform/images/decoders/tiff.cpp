@@ -1,8 +1,8 @@
 // TIFF through libtiff's RGBA image reader, which converts every photometric
 // interpretation it knows to 8-bit red, green, blue, alpha. libtiff reads
 // the file's bytes in memory through client procedures. The decode reads
-// one strip, or one row of tiles, at a time and ends at the first that
-// cannot be read: the picture is the rows before it.
+// bands of strips or rows of tiles and ends at the first strip or row of
+// tiles that cannot be read: the picture is the rows before it.
 #include <tiffio.h>
 
 #include <algorithm>
