@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/images/image_readers.h"
+#include "platform/images/load_budget.h"
 
 namespace mirelight::platform {
 
@@ -42,17 +43,25 @@ void PutIndex(Bitmap& bitmap, std::int64_t x, std::int64_t y, unsigned index) {
 
 // Run-length data of RLE8 (four_bit false) or RLE4. Runs and absolute groups
 // are clipped at the row's end, a delta or an end of line that leaves the
-// image ends the decoding, and so does the end of the data. Every step
-// consumes input, so the work is bounded by the data's length.
-void DecodeRle(const std::uint8_t* p, const std::uint8_t* end, Bitmap& bitmap, bool four_bit) {
+// image ends the decoding, and so does the end of the data, or of the load's
+// budget. Every step consumes input, so the work is bounded by the data's
+// length. Returns the rows from the bottom up to the highest that a pixel of
+// the data went to (0 when the budget ran out): the rows above hold nothing
+// of the file.
+std::int64_t DecodeRle(const std::uint8_t* p, const std::uint8_t* end, Bitmap& bitmap,
+                       bool four_bit) {
   const std::int64_t width = bitmap.width;
   const std::int64_t height = bitmap.height;
-  std::int64_t x = 0, y = 0;
+  std::int64_t x = 0, y = 0, rows = 0;
   auto put = [&](unsigned index) {
-    if (x < width) PutIndex(bitmap, x, y, index);
+    if (x < width) {
+      PutIndex(bitmap, x, y, index);
+      rows = y + 1;
+    }
     ++x;
   };
-  while (end - p >= 2 && y < height) {
+  for (std::uint32_t step = 0; end - p >= 2 && y < height; ++step) {
+    if (step % 4096 == 0 && LoadBudgetSpent()) return 0;
     const unsigned count = p[0];
     const unsigned value = p[1];
     p += 2;
@@ -68,16 +77,16 @@ void DecodeRle(const std::uint8_t* p, const std::uint8_t* end, Bitmap& bitmap, b
       x = 0;
       ++y;
     } else if (value == 1) {  // end of bitmap
-      return;
+      return rows;
     } else if (value == 2) {  // delta
-      if (end - p < 2) return;
+      if (end - p < 2) return rows;
       x += p[0];
       y += p[1];
       p += 2;
     } else {  // absolute group of `value` pixels, padded to 16 bits
       const std::size_t bytes = four_bit ? (value + 1) / 2 : value;
       const std::size_t padded = (bytes + 1) & ~std::size_t{1};
-      if (static_cast<std::size_t>(end - p) < bytes) return;
+      if (static_cast<std::size_t>(end - p) < bytes) return rows;
       const std::int64_t start = x;
       for (unsigned i = 0; i < value && x < width; ++i) {
         put(four_bit ? (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F) : p[i]);
@@ -86,6 +95,7 @@ void DecodeRle(const std::uint8_t* p, const std::uint8_t* end, Bitmap& bitmap, b
       p += std::min(padded, static_cast<std::size_t>(end - p));
     }
   }
+  return rows;
 }
 
 }  // namespace
@@ -122,6 +132,7 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::
     height /= 2;  // colour rows, then as many mask rows
   }
   if (!ImageSizeAllowed(width, height)) return nullptr;
+  AnnounceLoadPixels(width * height);
 
   switch (compression) {
     case kRgb:
@@ -202,7 +213,9 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::
   const std::size_t available = size - data_at;
 
   if (compression == kRle8 || compression == kRle4) {
-    DecodeRle(data, data + available, *bitmap, compression == kRle4);
+    // Bottom-up: the rows the data hold come first in memory.
+    bitmap->height =
+        static_cast<std::int32_t>(DecodeRle(data, data + available, *bitmap, compression == kRle4));
     return bitmap;
   }
 

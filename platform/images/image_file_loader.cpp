@@ -3,6 +3,7 @@
 #include "platform/image_store.h"
 #include "platform/images/decoders/decoder.h"
 #include "platform/images/image_readers.h"
+#include "platform/images/load_budget.h"
 
 namespace mirelight::platform {
 
@@ -47,6 +48,7 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
     }
   }
   if (chosen == nullptr) return LoadOutcome::kNotLoaded;
+  AnnounceLoadPixels(std::int64_t{job.width} * job.height);
 
   // A picture whose pass the machine cannot hold now is refused before its
   // bitmap is made, and no other reader may try it.
@@ -80,9 +82,13 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
 LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::size_t size) {
   FreeImage(number);
   if (data == nullptr || size == 0) return LoadOutcome::kNotLoaded;
+  const LoadBudget budget(size);
   // A "BM" file is a bitmap or nothing: never offered to the others.
-  if (size >= 2 && data[0] == 'B' && data[1] == 'M')
-    return Store(number, ReadBitmapFile(data, size));
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+    std::unique_ptr<Bitmap> bitmap = ReadBitmapFile(data, size);
+    if (bitmap != nullptr && bitmap->height == 0) return LoadOutcome::kNoData;
+    return Store(number, std::move(bitmap));
+  }
   // Only a file that starts like an icon directory is offered to the icon
   // reader. An icon's colour bitmap, built by the icon reader, is 32 bits deep.
   const bool icon_like = size >= 6 && data[0] == 0 && data[1] == 0 && data[2] == 1 &&

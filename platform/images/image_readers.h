@@ -18,7 +18,9 @@ namespace mirelight::platform {
 // RLE4, bottom-up and top-down. The bitmap keeps the file's own format, so
 // the recorded depth is the file's. Truncated pixel data, sizes the store
 // cannot hold and inconsistent headers are refused; RLE runs and deltas that
-// leave the row or the image are cut off there.
+// leave the row or the image are cut off there. Run-length data make the
+// rows from the bottom up to the highest one they put a pixel in: a bitmap
+// of no rows (height 0) when they hold none, which is no picture.
 std::unique_ptr<Bitmap> ReadBitmapFile(const std::uint8_t* data, std::size_t size);
 
 // A device-independent bitmap that starts with its info header. `bits_offset`

@@ -1,6 +1,7 @@
 // Hostile files through LoadSourceImage: each is refused, or loads as a
-// picture of the size it announces; a file the loader refuses for a limit is
-// refused by the picture fallback on its own too.
+// picture of the size it announces (or of the rows its data hold); a file the
+// loader refuses for a limit is refused by the picture fallback on its own
+// too.
 #include "tests/support/hostile_files.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/images/decoders/decoder.h"
 #include "platform/images/file_checks.h"
 #include "tests/support/library_fixtures.h"
+#include "tests/support/stereogram.h"
 
 namespace mirelight {
 namespace {
@@ -33,7 +35,7 @@ TEST_F(HostileFiles, EachIsRefusedOrLoadsAtItsAnnouncedSize) {
     if (file.loads) {
       EXPECT_EQ(platform::ImageWidth(0), file.width);
       EXPECT_EQ(platform::ImageHeight(0), file.height);
-    } else {
+    } else if (!file.decoders_only) {
       EXPECT_EQ(LoadPictureFallbackAt(0, path.c_str(), 96, 96), nullptr);
       EXPECT_FALSE(platform::ImageExists(0));
     }
@@ -57,6 +59,99 @@ TEST_F(HostileFiles, TheFallbackRefusesWhatTheJpegDecoderRefusesForALimit) {
   EXPECT_NE(LoadPictureBytesAt(0, within.data(), within.size(), 96, 96), nullptr);
   EXPECT_EQ(platform::LoadImageBytes(0, within.data(), within.size()),
             platform::LoadOutcome::kLoaded);
+}
+
+// Where each start-of-scan marker of a JPEG begins.
+std::vector<std::size_t> ScanStarts(const Bytes& jpeg) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 2; i + 3 < jpeg.size();) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] == 0x00 || (jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7)) {
+      ++i;
+      continue;
+    }
+    if (jpeg[i + 1] == 0xD9) break;
+    if (jpeg[i + 1] == 0xDA) starts.push_back(i);
+    i += 2 + (std::size_t{jpeg[i + 2]} << 8 | jpeg[i + 3]);
+  }
+  return starts;
+}
+
+// The file loader's picture of `bytes` as top-down words, or nothing.
+std::vector<Pixel> Loaded(const Bytes& bytes) {
+  if (platform::LoadImageBytes(0, bytes.data(), bytes.size()) != platform::LoadOutcome::kLoaded)
+    return {};
+  std::vector<Pixel> pixels(std::size_t(platform::ImageWidth(0)) * platform::ImageHeight(0));
+  platform::GetImagePixels(0, pixels.data());
+  return pixels;
+}
+
+Bytes Cut(const Bytes& bytes, std::size_t size) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+TEST_F(HostileFiles, ADamagedJpegIsTheLinesItsDataHold) {
+  constexpr int kWidth = 64, kHeight = 128;
+  const std::vector<std::uint32_t> noise = testing::RandomWords(kWidth * kHeight, 11);
+  const std::size_t row = kWidth;
+
+  // Sequential: the lines before the end of the data, exactly as the whole
+  // file gives them.
+  const Bytes sequential = testing::EncodeJpeg(noise, kWidth, kHeight, 90, false);
+  const std::vector<Pixel> whole = Loaded(sequential);
+  ASSERT_EQ(whole.size(), row * kHeight);
+  const std::vector<Pixel> half = Loaded(Cut(sequential, sequential.size() / 2));
+  ASSERT_EQ(half.size() % row, 0u);
+  EXPECT_GT(half.size(), row * 16);
+  EXPECT_LT(half.size(), row * (kHeight - 16));
+  EXPECT_TRUE(std::equal(half.begin(), half.end(), whole.begin()));
+  // Its header and nothing of its data: no picture.
+  EXPECT_TRUE(Loaded(Cut(sequential, ScanStarts(sequential).front() + 20)).empty());
+
+  // Progressive, cut in its first scan: the lines of the first scan's data,
+  // as the file cut after its first scan gives them; cut in a later scan:
+  // every line.
+  const Bytes progressive = testing::EncodeJpeg(noise, kWidth, kHeight, 90, true);
+  const std::vector<std::size_t> scans = ScanStarts(progressive);
+  ASSERT_GE(scans.size(), 3u);
+  const std::vector<Pixel> first_scan = Loaded(Cut(progressive, scans[1]));
+  ASSERT_EQ(first_scan.size(), row * kHeight);
+  const std::vector<Pixel> in_first = Loaded(Cut(progressive, (scans[0] + scans[1]) / 2));
+  ASSERT_EQ(in_first.size() % row, 0u);
+  EXPECT_GT(in_first.size(), 0u);
+  EXPECT_LT(in_first.size(), row * (kHeight - 16));
+  EXPECT_TRUE(std::equal(in_first.begin(), in_first.end(), first_scan.begin()));
+  EXPECT_EQ(Loaded(Cut(progressive, (scans[2] + scans[3]) / 2)).size(), row * kHeight);
+
+  // Restart markers after every MCU, and arithmetic coding: whole, and cut
+  // in half the lines before the cut.
+  for (const testing::JpegCoding coding :
+       {testing::JpegCoding{.restart_interval = 1}, testing::JpegCoding{.arithmetic = true}}) {
+    SCOPED_TRACE(coding.arithmetic ? "arithmetic" : "restarts");
+    const Bytes file = testing::EncodeJpeg(noise, kWidth, kHeight, 90, coding);
+    const std::vector<Pixel> full = Loaded(file);
+    ASSERT_EQ(full.size(), row * kHeight);
+    const std::vector<Pixel> cut = Loaded(Cut(file, file.size() / 2));
+    EXPECT_GT(cut.size(), row * 16);
+    EXPECT_LT(cut.size(), row * (kHeight - 16));
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), full.begin()));
+  }
+}
+
+TEST_F(HostileFiles, ATiffWithAStripMissingIsTheRowsBeforeIt) {
+  // 16 x 64 in strips of 16 rows, the last two missing: the 32 rows of the
+  // first two strips, the top ones, or with the rows running up the bottom
+  // ones.
+  for (const std::uint16_t orientation : {1, 4}) {
+    SCOPED_TRACE(orientation);
+    const std::vector<Pixel> whole = Loaded(testing::GreyTiff(16, 64, 16, 8, 1, 4, 0, orientation));
+    ASSERT_EQ(whole.size(), 16u * 64);
+    const std::vector<Pixel> half = Loaded(testing::GreyTiff(16, 64, 16, 8, 1, 2, 0, orientation));
+    ASSERT_EQ(half.size(), 16u * 32);
+    const auto kept = orientation == 1 ? whole.begin() : whole.end() - 16 * 32;
+    EXPECT_TRUE(std::equal(half.begin(), half.end(), kept));
+  }
+  // Its first strip missing: no picture.
+  EXPECT_TRUE(Loaded(testing::GreyTiff(16, 64, 16, 8, 1, 0)).empty());
 }
 
 TEST(JpegLimits, TheScanLimitFollowsTheAnnouncedSize) {

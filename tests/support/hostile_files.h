@@ -198,6 +198,201 @@ inline WmfRecord WmfPolyline(std::uint16_t count, std::vector<std::uint16_t> poi
   return WmfRecordOf(0x0325, std::move(points));
 }
 
+// The CRC of the PNG chunks below (their big-endian words: PutBe32).
+inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A small sequential colour JPEG (4:2:0), Huffman or arithmetic-coded, with
+// the size in its frame header replaced: its data hold a few blocks of the
+// announced picture.
+inline Bytes SequentialJpegAnnouncing(int width, int height, bool arithmetic = false) {
+  const std::vector<std::uint32_t> grey(16 * 16, 0x808080);
+  Bytes bytes = EncodeJpeg(grey, 16, 16, 75, JpegCoding{.arithmetic = arithmetic});
+  const std::uint8_t frame = arithmetic ? 0xC9 : 0xC0;
+  for (std::size_t i = 2; i + 8 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == frame) {
+      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      bytes[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      bytes[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+      break;
+    }
+  }
+  return bytes;
+}
+
+// The sequential JPEG announcing width x height with a restart after every
+// MCU and, for its entropy-coded data, `markers` restart markers alone.
+inline Bytes RestartMarkerJpeg(int width, int height, int markers) {
+  const Bytes plain = SequentialJpegAnnouncing(width, height);
+  const std::size_t scan = LastScanStart(plain);
+  const std::size_t data = scan + 2 + (std::size_t{plain[scan + 2]} << 8 | plain[scan + 3]);
+  Bytes bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(scan));
+  bytes.insert(bytes.end(), {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x01});  // a restart interval of 1
+  bytes.insert(bytes.end(), plain.begin() + static_cast<std::ptrdiff_t>(scan),
+               plain.begin() + static_cast<std::ptrdiff_t>(data));
+  for (int m = 0; m < markers; ++m) {
+    bytes.insert(bytes.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + m % 8)});
+  }
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
+inline void PutPngChunk(Bytes& png, const char* type, const Bytes& data) {
+  PutBe32(png, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  PutBe32(png, Crc32(png.data() + start, png.size() - start));
+}
+
+// A truecolour PNG of width x height whose one IDAT holds `zlib`.
+inline Bytes Png(std::uint32_t width, std::uint32_t height, const Bytes& zlib) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  PutBe32(header, width);
+  PutBe32(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  PutPngChunk(png, "IHDR", header);
+  PutPngChunk(png, "IDAT", zlib);
+  PutPngChunk(png, "IEND", {});
+  return png;
+}
+
+// A zlib stream of one stored block of `count` zero bytes.
+inline Bytes StoredZeros(std::uint16_t count) {
+  Bytes zlib = {0x78,
+                0x01,
+                0x01,
+                static_cast<std::uint8_t>(count & 0xFF),
+                static_cast<std::uint8_t>(count >> 8),
+                static_cast<std::uint8_t>(~count & 0xFF),
+                static_cast<std::uint8_t>(~count >> 8 & 0xFF)};
+  zlib.insert(zlib.end(), count, 0);
+  PutBe32(zlib, static_cast<std::uint32_t>(count % 65521) << 16 | 1);
+  return zlib;
+}
+
+// A zlib stream of `leading` zero bytes and then `tail_matches` times 258 more
+// zero bytes, each a match of one fixed-Huffman code: 13 bits for 258 bytes.
+inline Bytes ZerosWithLongTail(int leading, std::uint32_t tail_matches) {
+  Bytes zlib = {0x78, 0x01};
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  // Huffman codes go into the stream from their first bit on.
+  const auto put_code = [&](std::uint32_t code, int length) {
+    for (int i = length - 1; i >= 0; --i) {
+      buffer |= (code >> i & 1) << bits;
+      if (++bits == 8) {
+        zlib.push_back(static_cast<std::uint8_t>(buffer));
+        buffer = 0;
+        bits = 0;
+      }
+    }
+  };
+  put_code(0b110, 3);  // the last block; block type 1 (fixed codes), low bit first
+  for (int i = 0; i < leading; ++i) put_code(0b00110000, 8);  // literal 0
+  for (std::uint32_t i = 0; i < tail_matches; ++i) {
+    put_code(0b11000101, 8);  // length 258
+    put_code(0, 5);           // distance 1
+  }
+  put_code(0, 7);  // end of block
+  if (bits > 0) zlib.push_back(static_cast<std::uint8_t>(buffer));
+  const std::uint64_t total =
+      std::uint64_t{static_cast<std::uint32_t>(leading)} + 258ull * tail_matches;
+  PutBe32(zlib, static_cast<std::uint32_t>(total % 65521) << 16 | 1);
+  return zlib;
+}
+
+inline void PutTiffEntry(Bytes& tiff, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+                         std::uint32_t value) {
+  PutLe16(tiff, tag);
+  PutLe16(tiff, type);
+  PutLe32(tiff, count);
+  PutLe32(tiff, value);
+}
+
+// An uncompressed little-endian grey TIFF of width x height in strips of
+// `rows_per_strip` rows of `bits`-bit samples of `sample_format` (1 unsigned
+// integers, 3 floating point). Only the strips before `present_strips` are
+// in the file, each `strip_bytes` long (0: its rows' whole length); the
+// others point past its end. `orientation` is the TIFF tag's (1: the first
+// row is the top one, 4: the bottom one).
+inline Bytes GreyTiff(std::uint32_t width, std::uint32_t height, std::uint32_t rows_per_strip,
+                      std::uint16_t bits, std::uint16_t sample_format, std::uint32_t present_strips,
+                      std::uint32_t strip_bytes = 0, std::uint16_t orientation = 1) {
+  const std::uint32_t strips = (height + rows_per_strip - 1) / rows_per_strip;
+  if (strip_bytes == 0) strip_bytes = rows_per_strip * width * bits / 8;
+  const std::uint32_t entries = 11;
+  const std::uint32_t ifd = 8, arrays = ifd + 2 + 12 * entries + 4;
+  const std::uint32_t pixels = arrays + 8 * strips;
+  Bytes tiff = {'I', 'I', 42, 0};
+  PutLe32(tiff, ifd);
+  PutLe16(tiff, entries);
+  PutTiffEntry(tiff, 256, 4, 1, width);
+  PutTiffEntry(tiff, 257, 4, 1, height);
+  PutTiffEntry(tiff, 258, 3, 1, bits);
+  PutTiffEntry(tiff, 259, 3, 1, 1);
+  PutTiffEntry(tiff, 262, 3, 1, 1);  // black is zero
+  PutTiffEntry(tiff, 273, 4, strips, strips == 1 ? pixels : arrays);
+  PutTiffEntry(tiff, 274, 3, 1, orientation);
+  PutTiffEntry(tiff, 277, 3, 1, 1);
+  PutTiffEntry(tiff, 278, 4, 1, rows_per_strip);
+  PutTiffEntry(tiff, 279, 4, strips, strips == 1 ? strip_bytes : arrays + 4 * strips);
+  PutTiffEntry(tiff, 339, 3, 1, sample_format);
+  PutLe32(tiff, 0);
+  for (std::uint32_t s = 0; s < strips; ++s) {
+    PutLe32(tiff, s < present_strips ? pixels + s * strip_bytes : 0x7FFFFFF0u);
+  }
+  for (std::uint32_t s = 0; s < strips; ++s) PutLe32(tiff, strip_bytes);
+  for (std::uint32_t s = 0; s < present_strips; ++s) {
+    for (std::uint32_t i = 0; i < strip_bytes; ++i)
+      tiff.push_back(static_cast<std::uint8_t>(i * 7 + s));
+  }
+  return tiff;
+}
+
+// An 8-bit run-length bitmap file of width x height (bottom-up) whose pixel
+// data are `data`.
+inline Bytes RleBitmap(std::uint32_t width, std::uint32_t height, const Bytes& data) {
+  Bytes bytes = {'B', 'M'};
+  PutLe32(bytes, static_cast<std::uint32_t>(14 + 40 + 8 + data.size()));
+  PutLe32(bytes, 0);
+  PutLe32(bytes, 14 + 40 + 8);
+  PutLe32(bytes, 40);
+  PutLe32(bytes, width);
+  PutLe32(bytes, height);
+  PutLe16(bytes, 1);
+  PutLe16(bytes, 8);
+  PutLe32(bytes, 1);  // RLE8
+  PutLe32(bytes, static_cast<std::uint32_t>(data.size()));
+  PutLe32(bytes, 0);
+  PutLe32(bytes, 0);
+  PutLe32(bytes, 2);  // colours used
+  PutLe32(bytes, 0);
+  PutLe32(bytes, 0x000000);
+  PutLe32(bytes, 0xFFFFFF);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  return bytes;
+}
+
+// A run-length 24-bit TGA of width x height (bottom origin) whose data are
+// `packets` runs of 128 grey pixels.
+inline Bytes RleTga(std::uint16_t width, std::uint16_t height, int packets) {
+  Bytes bytes = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  PutLe16(bytes, width);
+  PutLe16(bytes, height);
+  bytes.insert(bytes.end(), {24, 0});
+  for (int p = 0; p < packets; ++p) bytes.insert(bytes.end(), {0xFF, 0x80, 0x80, 0x80});
+  return bytes;
+}
+
 // A file of the table, with the picture it loads as, or none.
 struct HostileFile {
   std::string name;
@@ -205,6 +400,9 @@ struct HostileFile {
   bool loads;              // a picture of the announced size, else refused
   std::int32_t width = 0;  // the picture's size at 96 dots per inch when it loads
   std::int32_t height = 0;
+  // Taken by its decoder in the list, which answers for it alone: the
+  // loader offers it to no other reader.
+  bool decoders_only = false;
 };
 
 // The table for pictures of width x height (at least 64 x 64).
@@ -245,6 +443,35 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
                    FlatJ2k({13000, 13000, 52, 52, 3, {.levels = 2}}, 1), false});
   files.push_back({"j2k of 13000 x 13000, one tile of four written",
                    FlatJ2k({13000, 13000, 6500, 6500, 3, {}}, 1), false});
+  // Files whose data end long before the picture they announce, or that no
+  // reader can decode: each is the rows its data hold, or nothing.
+  files.push_back({"jpeg of 32767 x 16383 in one 16 x 16 scan",
+                   SequentialJpegAnnouncing(32767, 16383), false, 0, 0, true});
+  files.push_back({"arithmetic-coded jpeg of 32767 x 16383 in one 16 x 16 scan",
+                   SequentialJpegAnnouncing(32767, 16383, true), false, 0, 0, true});
+  files.push_back({"jpeg of 32767 x 16383 of restart markers only",
+                   RestartMarkerJpeg(32767, 16383, 4000), false, 0, 0, true});
+  files.push_back({"progressive jpeg of 16000 x 8000 cut in its first scan",
+                   JpegAnnouncing(16000, 8000), false, 0, 0, true});
+  files.push_back({"png of 32767 x 16383 whose data are 100 zero bytes",
+                   Png(32767, 16383, StoredZeros(100)), false, 0, 0, true});
+  // 1 GiB of zeros after the one row of a 1 x 1 picture.
+  files.push_back({"png of 1 x 1 with a compressed tail of 1 GiB",
+                   Png(1, 1, ZerosWithLongTail(4, (1u << 30) / 258)), true, 1, 1, true});
+  files.push_back({"tiff of 32767 x 16383 in one strip of 10 bytes",
+                   GreyTiff(32767, 16383, 16383, 8, 1, 1, 10), false, 0, 0, true});
+  files.push_back(
+      {"tiff whose third strip is missing",
+       GreyTiff(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 16, 8, 1, 2),
+       true, width, 32, true});
+  files.push_back({"tiff of 32-bit floating-point samples",
+                   GreyTiff(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                            16, 32, 3, 4),
+                   false});
+  files.push_back({"rle8 bmp of 32767 x 16383 that ends its bitmap at once",
+                   RleBitmap(32767, 16383, {0, 1}), false, 0, 0, true});
+  files.push_back({"rle tga of 32767 x 16383 of one 128-pixel run", RleTga(32767, 16383, 1), false,
+                   0, 0, true});
   return files;
 }
 

@@ -11,10 +11,17 @@
 
 namespace mirelight::testing {
 
+// How EncodeJpeg codes a picture beyond its quality.
+struct JpegCoding {
+  bool progressive = false;       // libjpeg's standard script of 10 scans
+  unsigned restart_interval = 0;  // MCUs between restart markers, 0 for none
+  bool arithmetic = false;
+};
+
 // A width x height JPEG of 0x00RRGGBB words at `quality`, sequential, or
 // progressive with libjpeg's standard script of 10 scans.
 inline std::vector<std::uint8_t> EncodeJpeg(const std::vector<std::uint32_t>& pixels, int width,
-                                            int height, int quality, bool progressive) {
+                                            int height, int quality, JpegCoding coding) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr error;
   cinfo.err = jpeg_std_error(&error);
@@ -28,7 +35,9 @@ inline std::vector<std::uint8_t> EncodeJpeg(const std::vector<std::uint32_t>& pi
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
+  if (coding.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.restart_interval = coding.restart_interval;
+  cinfo.arith_code = coding.arithmetic;
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -46,6 +55,11 @@ inline std::vector<std::uint8_t> EncodeJpeg(const std::vector<std::uint32_t>& pi
   std::vector<std::uint8_t> file(out, out + size);
   std::free(out);
   return file;
+}
+
+inline std::vector<std::uint8_t> EncodeJpeg(const std::vector<std::uint32_t>& pixels, int width,
+                                            int height, int quality, bool progressive) {
+  return EncodeJpeg(pixels, width, height, quality, JpegCoding{.progressive = progressive});
 }
 
 }  // namespace mirelight::testing

@@ -1,12 +1,15 @@
-// PNG through libpng, reading the file's bytes through a callback. The acceptance test reads the
-// header chunks and sets up the transformations; the decode step reads every
-// row of every interlace pass.
+// PNG through libpng, reading the file's bytes through a callback. The
+// acceptance test reads the header chunks and sets up the transformations;
+// the decode step reads every row of every interlace pass, and nothing after
+// the last one: libpng would inflate the rest of the compressed stream, be it
+// ever so long, before it returned the last row.
 #include <png.h>
 
 #include <cstdlib>
 
 #include "platform/images/decoders/byte_reader.h"
 #include "platform/images/decoders/decoder.h"
+#include "platform/images/load_budget.h"
 
 namespace mirelight::platform {
 namespace {
@@ -23,6 +26,8 @@ struct PngState {
   ByteReader bytes;
   int passes;
   int channels;
+  png_uint_32 data_rows;  // the rows of all passes that hold pixels
+  png_uint_32 rows_read;
   bool over_limit;
 };
 
@@ -32,9 +37,33 @@ struct PngState {
 }
 void SilentWarning(png_structp, png_const_charp) {}
 
+// Past the last row nothing more is read, and past the load's budget the
+// decode ends, refused.
 void ReadBytes(png_structp png, png_bytep out, std::size_t count) {
   auto* s = static_cast<PngState*>(png_get_io_ptr(png));
+  if (s->data_rows != 0 && s->rows_read == s->data_rows) png_error(png, "after the last row");
+  if (LoadBudgetSpent()) {
+    s->over_limit = true;
+    png_error(png, "over the load's budget");
+  }
   if (s->bytes.Read(out, count) != count) png_error(png, "unexpected end of file");
+}
+
+// libpng calls this for each row read from the file, before the row goes to
+// its place in the picture.
+void CountRow(png_structp png, png_row_infop, png_bytep) {
+  ++static_cast<PngState*>(png_get_io_ptr(png))->rows_read;
+}
+
+// The rows that hold pixels in a width x height picture: in an interlaced
+// one, those of each pass that has rows and columns.
+png_uint_32 DataRows(png_uint_32 width, png_uint_32 height, int interlace) {
+  if (interlace == PNG_INTERLACE_NONE) return height;
+  png_uint_32 rows = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    if (PNG_PASS_COLS(width, pass) != 0) rows += PNG_PASS_ROWS(height, pass);
+  }
+  return rows;
 }
 
 // The one place libpng's error jumps land. Runs `step` and answers whether
@@ -69,6 +98,7 @@ void HeaderStep(PngState* s, void*) {
   }
   if (depth == 16) png_set_strip_16(s->png);
   png_set_bgr(s->png);
+  png_set_read_user_transform_fn(s->png, CountRow);
   s->passes = png_set_interlace_handling(s->png);
   png_read_update_info(s->png, s->info);
   s->channels = png_get_channels(s->png, s->info);
@@ -77,6 +107,7 @@ void HeaderStep(PngState* s, void*) {
       png_get_rowbytes(s->png, s->info) != std::size_t{width} * s->channels) {
     png_error(s->png, "unexpected row format");
   }
+  s->data_rows = DataRows(width, height, interlace);
 }
 
 void ReadRowStep(PngState* s, void* row) {
@@ -119,8 +150,11 @@ RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool f
   for (int pass = 0; pass < s->passes; ++pass) {
     for (std::int32_t y = 0; y < job.height; ++y) {
       std::uint8_t* row = pixels + std::int64_t{first_row_last ? job.height - 1 - y : y} * stride;
+      if (RunGuarded(s, ReadRowStep, row)) continue;
+      if (s->rows_read == s->data_rows) return {0, job.height};  // stopped after the last row
+      if (s->over_limit) return {};
       // An interlaced picture's rows are whole only in its last pass.
-      if (!RunGuarded(s, ReadRowStep, row)) return {0, pass + 1 == s->passes ? y : 0};
+      return {0, pass + 1 == s->passes ? y : 0};
     }
   }
   return {0, job.height};

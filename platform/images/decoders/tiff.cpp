@@ -1,8 +1,11 @@
 // TIFF through libtiff's RGBA image reader, which converts every photometric
 // interpretation it knows to 8-bit red, green, blue, alpha. libtiff reads
-// the file's bytes in memory through client procedures.
+// the file's bytes in memory through client procedures. The decode reads
+// bands of strips or rows of tiles and ends at the first strip or row of
+// tiles that cannot be read: the picture is the rows before it.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -10,6 +13,7 @@
 
 #include "platform/images/decoders/byte_reader.h"
 #include "platform/images/decoders/decoder.h"
+#include "platform/images/load_budget.h"
 
 namespace mirelight::platform {
 namespace {
@@ -88,6 +92,70 @@ int MapProc(thandle_t handle, void** base, toff_t* size) {
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+// Whether the file's first row is the picture's last (libtiff's RGBA reader
+// takes the orientations whose rows run up that way).
+bool FileRowsRunUp(std::uint16_t orientation) {
+  return orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
+         orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+}
+
+// The rows libtiff reads at a time: a strip, or a row of tiles.
+std::int32_t UnitRows(TIFF* tiff, std::int32_t height) {
+  std::uint32_t rows = 0;
+  if (TIFFIsTiled(tiff)) {
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
+  } else {
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+  }
+  return static_cast<std::int32_t>(
+      std::clamp<std::uint32_t>(rows, 1, static_cast<std::uint32_t>(height)));
+}
+
+// Raster words are red in the low byte, then green, blue, alpha; the bitmap
+// stores blue, green, red, alpha.
+void RgbaToBgra(std::uint32_t* raster, std::int64_t count) {
+  auto* out = reinterpret_cast<std::uint8_t*>(raster);
+  for (std::int64_t i = 0; i < count; ++i, out += 4) {
+    const std::uint32_t abgr = raster[i];
+    out[0] = static_cast<std::uint8_t>(TIFFGetB(abgr));
+    out[1] = static_cast<std::uint8_t>(TIFFGetG(abgr));
+    out[2] = static_cast<std::uint8_t>(TIFFGetR(abgr));
+    out[3] = static_cast<std::uint8_t>(TIFFGetA(abgr));
+  }
+}
+
+// Strips or rows of tiles read in one call: libtiff clears a buffer of one
+// strip or tile for each call.
+constexpr std::int32_t kUnitsPerBand = 16;
+
+// libtiff's RGBA reader over one file, putting bands of rows into a bitmap.
+struct RgbaReader {
+  TIFFRGBAImage image;
+  std::uint8_t* pixels;
+  std::int32_t stride;
+  std::int32_t width;
+  std::int32_t height;
+  bool first_row_last;
+  bool file_bottom_up;
+
+  // Reads the file's rows row .. row + rows - 1 to their place in the
+  // bitmap; false when some strip or tile of them cannot be read.
+  bool Read(std::int32_t row, std::int32_t rows) {
+    const std::int32_t top = file_bottom_up ? height - row - rows : row;
+    const std::int32_t first_in_memory = first_row_last ? height - top - rows : top;
+    auto* raster =
+        reinterpret_cast<std::uint32_t*>(pixels + std::int64_t{first_in_memory} * stride);
+    image.row_offset = row;
+    image.col_offset = 0;
+    if (TIFFRGBAImageGet(&image, raster, static_cast<std::uint32_t>(width),
+                         static_cast<std::uint32_t>(rows)) != 1) {
+      return false;
+    }
+    RgbaToBgra(raster, std::int64_t{width} * rows);
+    return true;
+  }
+};
+
 }  // namespace
 
 namespace tiff {
@@ -115,6 +183,10 @@ Verdict Accept(DecodeJob& job) {
     return Verdict::kDamaged;
   }
   if (!ImageSizeAllowed(width, height)) return Verdict::kOverLimit;
+  // Samples the RGBA reader cannot convert (12-bit, floating-point, 32-bit
+  // integers and others) are refused here rather than decoded to nothing.
+  char message[1024];
+  if (TIFFRGBAImageOK(tiff, message) != 1) return Verdict::kDamaged;
   job.width = static_cast<std::int32_t>(width);
   job.height = static_cast<std::int32_t>(height);
   job.bits_per_pixel = 32;
@@ -123,28 +195,38 @@ Verdict Accept(DecodeJob& job) {
 }
 
 RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
-  TIFF* tiff = static_cast<TiffState*>(job.state)->tiff;
-  // A 32-bit bitmap row holds exactly one raster row, so the raster is read
-  // straight into the bitmap. libtiff's bottom-left orientation puts the
-  // picture's first row last in memory.
+  // A 32-bit bitmap row holds exactly one raster row, so each band is read
+  // straight into the bitmap.
   if (stride != job.width * 4) return {};
-  auto* raster = reinterpret_cast<std::uint32_t*>(pixels);
-  TIFFReadRGBAImageOriented(tiff, static_cast<std::uint32_t>(job.width),
-                            static_cast<std::uint32_t>(job.height), raster,
-                            first_row_last ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT,
-                            /*stop_on_error=*/0);
-  // Raster words are red in the low byte, then green, blue, alpha; the
-  // bitmap stores blue, green, red, alpha.
-  const std::int64_t count = std::int64_t{job.width} * job.height;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const std::uint32_t abgr = raster[i];
-    std::uint8_t* out = pixels + i * 4;
-    out[0] = static_cast<std::uint8_t>(TIFFGetB(abgr));
-    out[1] = static_cast<std::uint8_t>(TIFFGetG(abgr));
-    out[2] = static_cast<std::uint8_t>(TIFFGetR(abgr));
-    out[3] = static_cast<std::uint8_t>(TIFFGetA(abgr));
+  char message[1024];
+  RgbaReader reader{{}, pixels, stride, job.width, job.height, first_row_last, false};
+  if (TIFFRGBAImageBegin(&reader.image, static_cast<TiffState*>(job.state)->tiff,
+                         /*stop_on_error=*/1, message) != 1) {
+    return {};
   }
-  return {0, job.height};
+  // libtiff's bottom-left orientation puts the picture's first row last in memory.
+  reader.image.req_orientation = first_row_last ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
+  reader.file_bottom_up = FileRowsRunUp(reader.image.orientation);
+  const std::int32_t unit = UnitRows(reader.image.tif, job.height);
+  std::int32_t read = 0;  // file rows
+  bool over_budget = false;
+  // Reads up to `most` more rows; false at the end of the picture, at rows
+  // that cannot be read and past the budget.
+  const auto read_on = [&](std::int32_t most) {
+    const std::int32_t rows = std::min(most, job.height - read);
+    if (rows == 0 || (over_budget = LoadBudgetSpent()) || !reader.Read(read, rows)) return false;
+    read += rows;
+    return true;
+  };
+  while (read_on(unit * kUnitsPerBand)) {
+  }
+  // Of a band that cannot be read whole, the strips or rows of tiles before
+  // the first that cannot be read are kept.
+  while (read_on(unit)) {
+  }
+  TIFFRGBAImageEnd(&reader.image);
+  if (over_budget) return {};
+  return {reader.file_bottom_up ? job.height - read : 0, read};
 }
 
 void Release(DecodeJob& job) {

@@ -10,6 +10,7 @@
 
 #include "platform/image_store.h"
 #include "platform/images/decoders/decoder.h"
+#include "platform/images/load_budget.h"
 #include "processing/available_memory.h"
 #include "tests/support/library_fixtures.h"
 
@@ -78,13 +79,16 @@ struct Variant {
   const char* name;
   const char* extension;
   std::int32_t width, height, depth;
+  // When the reference is taller: the picture is its bottom `height` rows.
+  std::int32_t reference_height = 0;
 };
 
 TEST_F(LoaderTest, EveryVariantLoadsWithItsSizeDepthAndPixels) {
   const Variant variants[] = {
       {"bmp_1", "bmp", 13, 7, 1},
       {"bmp_4", "bmp", 13, 7, 4},
-      {"bmp_4_rle", "bmp", 13, 7, 4},
+      // Its data end the bitmap after the fourth row from the bottom.
+      {"bmp_4_rle", "bmp", 13, 4, 4, 7},
       {"bmp_8", "bmp", 13, 7, 8},
       {"bmp_8_rle", "bmp", 13, 7, 8},
       {"bmp_core_8", "bmp", 13, 7, 8},
@@ -118,8 +122,12 @@ TEST_F(LoaderTest, EveryVariantLoadsWithItsSizeDepthAndPixels) {
     EXPECT_EQ(ImageWidth(0), v.width);
     EXPECT_EQ(ImageHeight(0), v.height);
     EXPECT_EQ(ImageDepth(0), v.depth);
-    const std::vector<Pixel> expected = Reference(v.name);
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(v.width) * v.height);
+    const std::vector<Pixel> reference = Reference(v.name);
+    const std::size_t size = static_cast<std::size_t>(v.width) * v.height;
+    ASSERT_EQ(reference.size(),
+              static_cast<std::size_t>(v.width) * std::max(v.height, v.reference_height));
+    const std::vector<Pixel> expected(reference.end() - static_cast<std::ptrdiff_t>(size),
+                                      reference.end());
     EXPECT_EQ(Pixels(0), expected);
   }
 }
@@ -272,7 +280,9 @@ TEST_F(LoaderTest, RunLengthDataThatLeavesTheImageIsCutOff) {
   struct Case {
     const char* name;
     Bytes data;
-    std::vector<Pixel> expected;  // 4 x 2, top row first
+    // 4 x 2, or the bottom row alone where the data put no pixel above it;
+    // top row first
+    std::vector<Pixel> expected;
   };
   const Case cases[] = {
       // A run of 255 in a row of 4 stops at the row's end; the next row starts clean.
@@ -280,30 +290,39 @@ TEST_F(LoaderTest, RunLengthDataThatLeavesTheImageIsCutOff) {
       // An absolute group longer than the row, then more data.
       {"long absolute", {0, 6, 1, 2, 3, 1, 2, 3, 0, 0, 1, 3, 0, 1}, {B, K, K, K, R, G, B, R}},
       // A delta far past the image ends the decoding.
-      {"delta out", {1, 2, 0, 2, 200, 200, 4, 3, 0, 1}, {K, K, K, K, G, K, K, K}},
+      {"delta out", {1, 2, 0, 2, 200, 200, 4, 3, 0, 1}, {G, K, K, K}},
       // A delta past the row's end drops the pixels until the next line.
       {"delta right", {0, 2, 3, 0, 3, 1, 0, 0, 1, 3}, {B, K, K, K, K, K, K, R}},
       // More lines than the image has.
       {"extra lines", {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 3, 0, 1}, {G, K, K, K, R, K, K, K}},
       // An absolute group cut by the end of the data, and no end of bitmap.
-      {"cut absolute", {1, 3, 0, 8, 1, 1}, {K, K, K, K, B, K, K, K}},
+      {"cut absolute", {1, 3, 0, 8, 1, 1}, {B, K, K, K}},
       // A lone byte at the end.
-      {"odd end", {2, 1, 0}, {K, K, K, K, R, R, K, K}},
+      {"odd end", {2, 1, 0}, {R, R, K, K}},
       // Indexes past the palette read as black.
-      {"index past palette", {2, 200, 2, 3, 0, 1}, {K, K, K, K, K, K, B, B}},
+      {"index past palette", {2, 200, 2, 3, 0, 1}, {K, K, B, B}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes file = BitmapFile(4, 2, 8, 1, palette, c.data);
     ASSERT_NE(Load(0, file), nullptr);
     EXPECT_EQ(ImageDepth(0), 8);
+    EXPECT_EQ(ImageHeight(0), static_cast<std::int32_t>(c.expected.size() / 4));
     EXPECT_EQ(Pixels(0), c.expected);
   }
 
-  // RLE4: a run past the row, and a delta below the image.
+  // RLE4: a run past the row, and a delta past the image's top.
   const Bytes rle4 = {9, 0x12, 0, 0, 0, 2, 1, 9, 1, 0x33, 0, 1};
   ASSERT_NE(Load(0, BitmapFile(4, 2, 4, 2, palette, rle4)), nullptr);
-  EXPECT_EQ(Pixels(0), (std::vector<Pixel>{K, K, K, K, R, G, R, G}));
+  EXPECT_EQ(Pixels(0), (std::vector<Pixel>{R, G, R, G}));
+
+  // Data that put no pixel anywhere are no picture, and no other reader is
+  // offered them.
+  for (const Bytes& nothing : {Bytes{0, 1}, Bytes{0, 0, 0, 0, 0, 2, 3, 0}, Bytes{}}) {
+    const Bytes file = BitmapFile(4, 2, 8, 1, palette, nothing);
+    EXPECT_EQ(LoadImageBytes(0, file.data(), file.size()), LoadOutcome::kNoData);
+    EXPECT_FALSE(ImageExists(0));
+  }
 }
 
 TEST_F(LoaderTest, BadBitmapHeadersAreRefused) {
@@ -485,6 +504,29 @@ TEST_F(LoaderTest, BadIconsAreRefusedOrFallBackToAReadableEntry) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Load(0, c.file), nullptr);
     EXPECT_FALSE(ImageExists(0));
+  }
+}
+
+TEST_F(LoaderTest, ALoadPastItsBudgetIsRefusedByItsReaderAlone) {
+  const std::string files[] = {
+      testing::LibraryFixture("jpeg_rgb.jpg"),
+      testing::LibraryFixture("jpeg_progressive.jpg"),
+      testing::LibraryFixture("png_rgb.png"),
+      testing::LibraryFixture("png_interlaced.png"),
+      testing::LibraryFixture("tiff_lzw.tif"),
+      testing::LibraryFixture("tiff_tiled.tif"),
+      Fixture("bmp_8_rle.bmp"),
+  };
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    const Bytes file = testing::ReadFileBytes(path);
+    {
+      const LoadBudgetOverride spent_at_once(0);
+      const LoadOutcome outcome = LoadImageBytes(0, file.data(), file.size());
+      EXPECT_TRUE(outcome == LoadOutcome::kOverLimit || outcome == LoadOutcome::kNoData);
+      EXPECT_FALSE(ImageExists(0));
+    }
+    EXPECT_EQ(LoadImageBytes(0, file.data(), file.size()), LoadOutcome::kLoaded);
   }
 }
 

@@ -23,6 +23,7 @@ struct Decoded {
   std::int32_t height = 0;
   std::int32_t bits_per_pixel = 0;
   std::vector<std::uint8_t> rgba;  // top row first, as the reference files
+  RowSpan rows;                    // the rows the decode says hold the file's data
 };
 
 // Runs one decoder the way the file loader does: accept on the whole file in
@@ -43,7 +44,7 @@ Decoded RunDecoder(const ImageDecoder& decoder, const std::string& path,
     const int bytes = job.bits_per_pixel / 8;
     const std::int32_t stride = (job.width * bytes + 3) & ~3;
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * job.height);
-    decoder.decode(job, bits.data(), stride, first_row_last);
+    result.rows = decoder.decode(job, bits.data(), stride, first_row_last);
     decoder.release(job);
     result.rgba.resize(static_cast<std::size_t>(job.width) * job.height * 4);
     for (std::int32_t y = 0; y < job.height; ++y) {
@@ -123,6 +124,8 @@ TEST(LibraryDecoders, EveryVariantDecodesToItsReference) {
       EXPECT_EQ(d.height, v.height);
       EXPECT_EQ(d.bits_per_pixel, v.bits_per_pixel);
       EXPECT_LE(MaxDifference(d, Reference(stem)), v.tolerance);
+      EXPECT_EQ(d.rows.first, 0);
+      EXPECT_EQ(d.rows.count, v.height);
     }
   }
 }
@@ -175,10 +178,13 @@ TEST(LibraryDecoders, TruncatedPngKeepsTheRowsBeforeTheEnd) {
                                        reference.begin() + good_rows * row_bytes)) {
     ++good_rows;
   }
-  // Half the file holds about half the rows; everything after them is black.
+  // Half the file holds about half the rows, and the decode says which;
+  // everything after them is black.
   EXPECT_GT(good_rows, 100);
   EXPECT_LT(good_rows, 156);
-  for (std::size_t i = (good_rows + 1) * row_bytes; i < d.rgba.size(); ++i) {
+  EXPECT_EQ(d.rows.first, 0);
+  EXPECT_EQ(d.rows.count, good_rows);
+  for (std::size_t i = good_rows * row_bytes; i < d.rgba.size(); ++i) {
     if (i % 4 != 3) {
       ASSERT_EQ(d.rgba[i], 0) << "byte " << i;
     }

@@ -121,6 +121,7 @@ TEST(PictureReader, DrawsOnlyInto24BitBitmaps) {
 TEST(PictureReader, HostileFilesAreRefusedBeforeTheSystemDecodesThem) {
   for (const mirelight::testing::HostileFile& file : mirelight::testing::HostileFiles(64, 64)) {
     SCOPED_TRACE(file.name);
+    if (file.decoders_only) continue;
     const PicturePointer picture = Read(file.bytes);
     if (!file.loads) {
       EXPECT_EQ(picture, nullptr);
