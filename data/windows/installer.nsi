@@ -11,7 +11,7 @@
 ; it is the default. /S installs silently; the uninstaller takes /S too.
 ;
 ; It writes the portable folder's files (the program, README.txt, LICENSE.txt
-; and the libraries' licences) and an uninstaller into the installation
+; and the libraries' notices) and an uninstaller into the installation
 ; folder, a Start-menu shortcut, and the program's entry in the list of
 ; installed programs (HKCU, or HKLM for every user). The uninstaller removes
 ; the installation it lies in: the one whose entry names its folder.
@@ -82,7 +82,6 @@ VIAddVersionKey FileDescription "Mirelight installer"
 VIAddVersionKey FileVersion "${VERSION}"
 VIAddVersionKey ProductVersion "${VERSION}"
 
-
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
@@ -104,8 +103,8 @@ Page custom ModePageShow ModePageLeave
 ; 1 when installing for every user, else 0.
 Var AllUsers
 ; 1 while the pages before the folder page are passed over: in an installer
-; given /ALLUSERS, which is what the users page restarts elevated, until the
-; folder page has been shown once. Back from there shows them.
+; given /ALLUSERS (as the users page restarts it elevated), until the folder
+; page has been shown once. Back from there shows them.
 Var Restarted
 ; The installation folder given with /D, which every default gives way to.
 Var GivenFolder

@@ -8,7 +8,9 @@ throwaway Wine prefix, on the display of scripts/with-display.sh:
 - the installed program starts, shows its file dialog and exits with 0 when
   the dialog is closed;
 - while the installed program runs, neither the installer nor the
-  uninstaller changes anything, and both fail;
+  uninstaller changes anything, and both fail; an uninstaller driven page
+  by page asks to close the program and, when it is closed and Retry is
+  chosen, uninstalls;
 - the silent uninstaller named in that entry removes every installed file,
   the folder, the shortcut and the entry;
 - a second silent run without /ALLUSERS upgrades an installation for all
@@ -396,9 +398,43 @@ class Driver:
             time.sleep(0.2)
         return ""
 
-    def click(self, title, label):
-        result = self("click", self.title(title), label, str(int(DIALOG_WAIT * 1000)))
+    def click(self, title, label, exact=False):
+        """Clicks the button labelled label in dialog title, whose title is taken as
+        it is when exact (a message box beside a page of the same title)."""
+        result = self("click", title if exact else self.title(title), label, str(int(DIALOG_WAIT * 1000)))
         return check(result.returncode == 0, f"clicked \"{label}\" in {title}")
+
+
+def check_asked_to_close(wine, driver, installer, mode):
+    """The uninstaller started while the program runs asks to close it, changes
+    nothing meanwhile, and uninstalls once it is closed and Retry is chosen."""
+    what = "asked to close"
+    wine.run(installer, "/S", *mode.options)
+    before = installed_state(wine, mode)
+    program = wine.start(mode.folder + "\\mirelight.exe")
+    uninstaller = None
+    try:
+        dialog = wait_for_dialog(program)
+        if not check(bool(dialog), f"{what}: the installed program shows its dialog"):
+            return
+        uninstaller = wine.start(mode.folder + "\\uninstall.exe")
+        driver.wait_for_page(UNINSTALL_TITLE, "Uninstall")
+        driver.click(UNINSTALL_TITLE, "Uninstall")
+        message = driver("message", UNINSTALL_TITLE, str(int(DIALOG_WAIT * 1000))).stdout
+        check(f"text=Mirelight is running from {mode.folder}." in message,
+              f"{what}: the uninstaller says that Mirelight runs ({' '.join(message.split())})")
+        check(installed_state(wine, mode) == before, f"{what}: and has changed nothing yet")
+        subprocess.run(["wmctrl", "-i", "-c", dialog[0]], check=True)
+        program.wait(timeout=DIALOG_WAIT)
+        driver.click(UNINSTALL_TITLE, "Retry", exact=True)
+        driver.wait_for_page(UNINSTALL_TITLE, "Close")
+        driver.click(UNINSTALL_TITLE, "Close")
+    finally:
+        for process in (program, uninstaller):
+            if process and process.poll() is None:
+                process.wait(timeout=DIALOG_WAIT)
+        wine.wait(DIALOG_WAIT)
+    check_removed(wine, mode, f"{what}: closed, then Retry")
 
 
 def check_pages_beside_per_user(wine, driver, installer, portable, version, per_user, all_users, copyright_line):
@@ -547,6 +583,7 @@ def main():
         for mode in (per_user, all_users):
             check_install_mode(wine, windows_installer, portable, version, mode)
         check_upgrade_for_all_users(wine, windows_installer, portable, version, per_user, all_users)
+        check_asked_to_close(wine, driver, windows_installer, per_user)
         check_pages_beside_per_user(wine, driver, windows_installer, portable, version, per_user, all_users, copyright)
 
         alone = tempfile.mkdtemp(prefix="mirelight-portable.", dir="/tmp")
