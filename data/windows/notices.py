@@ -11,9 +11,8 @@ The output is Debian's copyright file of the package (debian/copyright, in
 the machine-readable format) trimmed to its header, the Files paragraphs that
 govern at least one linked file (the last paragraph whose patterns match it),
 each with only the patterns that match linked files, and the License
-paragraphs those name; then the comment of every linked file
-that gives a copyright holder the kept paragraphs do not name, as it stands
-in the file."""
+paragraphs those name; then the comment of every linked file that gives a
+copyright holder the kept paragraphs do not name, as it stands in the file."""
 
 import fnmatch
 import os
