@@ -7,6 +7,10 @@
 #                                           patches applied
 #   build/windows-libraries/prefix/         the installed headers, archives
 #                                           and pkg-config files
+#   build/windows-libraries/linked/<package>.txt
+#                                           the package's source files that
+#                                           went into its archives, for their
+#                                           notices
 #
 # The sources come through a private apt configuration (a deb-src copy of
 # this machine's sources for this release, with lists and caches of its
@@ -95,8 +99,8 @@ else
 fi
 
 # --- sources ---------------------------------------------------------------
-rm -rf "$out/src" "$out/download" "$out/work" "$out/prefix" "$stamp"
-mkdir -p "$out/src" "$out/download" "$out/work"
+rm -rf "$out/src" "$out/download" "$out/work" "$out/prefix" "$out/linked" "$stamp"
+mkdir -p "$out/src" "$out/download" "$out/work" "$out/linked"
 
 # Fetches and unpacks the newest version of $1 that is served whole (.dsc,
 # upstream tarball and Debian's changes) and applies Debian's patches. A
@@ -133,6 +137,10 @@ build() {
   package=$1
   shift
   echo "Building $package"
+  # Dates written into the build (libjpeg-turbo's build string) are those of
+  # the package's last Debian change, as a Debian build of it gives them.
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$out/src/$package/debian/changelog" -S Timestamp)
+  export SOURCE_DATE_EPOCH
   cmake -G Ninja -S "$out/src/$package" -B "$out/work/$package" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMIRELIGHT_WINDOWS_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -140,6 +148,23 @@ build() {
     { cat "$out/work/$package.log" >&2; exit 1; }
   cmake --build "$out/work/$package" --target install >>"$out/work/$package.log" 2>&1 ||
     { tail -n 50 "$out/work/$package.log" >&2; exit 1; }
+  linked "$package"
+}
+
+# Lists the source files (relative to the package's source folder) of every
+# object in the archives the package installed, with the headers each was
+# compiled with, as Ninja recorded them; objects of the package's programs
+# and tests are left out.
+linked() {
+  grep '\.a$' "$out/work/$1/install_manifest.txt" | while read -r archive; do
+    x86_64-w64-mingw32-ar t "$archive"
+  done >"$out/work/$1.members"
+  ninja -C "$out/work/$1" -t deps | awk -v src="$out/src/$1/" '
+    FNR == NR { member[$0] = 1; next }
+    /^[^ \t]/ { object = $1; sub(/:$/, "", object); sub(/.*\//, "", object); keep = object in member; next }
+    keep && index($1, src) == 1 { print substr($1, length(src) + 1) }
+  ' "$out/work/$1.members" - | sort -u >"$out/linked/$1.txt"
+  [ -s "$out/linked/$1.txt" ] || { echo "$0: no linked sources of $1 found" >&2; exit 1; }
 }
 
 build libjpeg-turbo -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \

@@ -4,9 +4,11 @@
 # step. The root gets this machine's own apt sources and fetch settings and a
 # copy of the checkout (tracked and untracked files, not the ignored ones);
 # the command runs as root inside that copy with /proc, /dev and a private
-# /tmp mounted. The command gets mount and process namespaces of its own, so
-# when it ends, whatever the outcome, every process it left behind is killed
-# and every mount is gone; the root is then removed.
+# /tmp mounted. The copy has no history: the last commit's date comes along
+# as SOURCE_DATE_EPOCH (unless one is given), which dates what is built. The
+# command gets mount and process namespaces of its own, so when it ends,
+# whatever the outcome, every process it left behind is killed and every
+# mount is gone; the root is then removed.
 #
 #   scripts/in-fresh-root.sh [--bring PATH]... [--take PATH]... <command> [arguments...]
 #
@@ -81,6 +83,8 @@ cd "$root"
   for p in $bring; do printf '%s\0' "$p"; done
 } | tar --null -T - --ignore-failed-read -cf - | tar -xf - -C "$chroot_dir$work"
 
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH
 status=0
 unshare --mount --propagation private --pid --fork sh -eu -c '
   r=$1; shift; w=$1; shift
@@ -89,7 +93,8 @@ unshare --mount --propagation private --pid --fork sh -eu -c '
   mount -t tmpfs -o mode=1777 tmpfs "$r/tmp"
   mount -t tmpfs -o mode=1777 tmpfs "$r/dev/shm"
   exec chroot "$r" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI=$CI} sh -c "cd \"$w\" && exec \"\$@\"" sh "$@"
+    LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI=$CI} SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" \
+    sh -c "cd \"$w\" && exec \"\$@\"" sh "$@"
 ' sh "$chroot_dir" "$work" "$@" || status=$?
 echo "== command ended with status $status after $(( $(date +%s) - started )) s in all =="
 

@@ -5,21 +5,45 @@
 #   mirelight-VERSION-windows-x64-setup.exe  the installer: per user without
 #       administrator rights, or /ALLUSERS for every user (data/windows/installer.nsi)
 #   mirelight-VERSION-windows-x64.zip        the portable program: a folder with
-#       mirelight.exe, README.txt and the licences of the libraries built into it
+#       mirelight.exe, README.txt, LICENSE.txt and the notices and licences
+#       of the libraries built into it
+#   SHA256SUMS                               the checksums of the two
 #
-# Prints the two paths.
+# The same sources give the same files, byte for byte: every date in them is
+# SOURCE_DATE_EPOCH, the last commit's unless given.
+#
+#   scripts/package-windows.sh [BUILD_DIR OUT_DIR]
+#
+# Given BUILD_DIR and OUT_DIR, it builds the program alone (no tests) in
+# BUILD_DIR, with the same libraries, and makes the release in OUT_DIR:
+# scripts/check-windows-release.sh does so to build the release twice.
+# Prints the paths of the installer and the zip.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) ||
+    { echo "$0: no commit to date the release by: set SOURCE_DATE_EPOCH" >&2; exit 1; }
+fi
+export SOURCE_DATE_EPOCH
 "$root/scripts/setup.sh" windows/release >&2
-"$root/scripts/build-windows.sh" >&2
+if [ $# -eq 2 ]; then
+  build=$(realpath -m "$1")
+  out=$(realpath -m "$2")
+  "$root/scripts/build-windows-libraries.sh" >&2
+  cmake --preset windows -B "$build" >/dev/null
+  cmake --build "$build" --target mirelight >&2
+else
+  build="$root/build/windows"
+  out="$root/build/windows-release"
+  "$root/scripts/build-windows.sh" >&2
+fi
 
-app="$root/build/windows/app"
-libraries="$root/build/windows-libraries/src"
+app="$build/app"
+libraries="$root/build/windows-libraries"
 version=$(sed -n 's/^!define VERSION "\(.*\)"$/\1/p' "$app/release.nsh")
 [ -n "$version" ] || { echo "$0: no version in $app/release.nsh" >&2; exit 1; }
 name="mirelight-$version-windows-x64"
-out="$root/build/windows-release"
 stage="$out/stage"
 rm -rf "$out"
 mkdir -p "$stage/$name/licences"
@@ -28,31 +52,43 @@ mkdir -p "$stage/$name/licences"
 windows_text() {
   sed 's/\r*$/\r/' "$@"
 }
+# The notices and licences of a library's files that are built into the
+# program, from its Debian source package (data/windows/notices.py).
+notices() {
+  python3 data/windows/notices.py "$libraries/src/$1" "$libraries/linked/$1.txt" "$stage/notices.txt"
+  windows_text "$stage/notices.txt"
+}
 licences="$stage/$name/licences"
-windows_text "$libraries/libjpeg-turbo/LICENSE.md" "$libraries/libjpeg-turbo/README.ijg" \
-  >"$licences/libjpeg-turbo.txt"
-windows_text "$libraries/libpng1.6/LICENSE" >"$licences/libpng.txt"
+{
+  echo "This software is based in part on the work of the Independent JPEG Group."
+  echo
+  cat "$libraries/src/libjpeg-turbo/LICENSE.md" "$libraries/src/libjpeg-turbo/README.ijg"
+} | windows_text >"$licences/libjpeg-turbo.txt"
+windows_text "$libraries/src/libpng1.6/LICENSE" >"$licences/libpng.txt"
 windows_text /usr/share/doc/libz-mingw-w64-dev/copyright >"$licences/zlib.txt"
-windows_text "$libraries/tiff/LICENSE.md" >"$licences/libtiff.txt"
-windows_text "$libraries/openjpeg2/LICENSE" >"$licences/openjpeg.txt"
+notices tiff >"$licences/libtiff.txt"
+notices openjpeg2 >"$licences/openjpeg.txt"
 # The posix thread library (winpthreads) and the C runtime start-up code are
 # linked into the program too.
 windows_text /usr/share/doc/mingw-w64-x86-64-dev/copyright >"$licences/mingw-w64-runtime.txt"
 windows_text data/windows/README.txt >"$stage/$name/README.txt"
+windows_text LICENSE >"$stage/$name/LICENSE.txt"
 # The build keeps its debugging information; the release does without.
+# strip dates the program by SOURCE_DATE_EPOCH.
 x86_64-w64-mingw32-strip -o "$stage/$name/mirelight.exe" "$app/mirelight.exe"
 
-# The archive's dates are the last commit's, so that the same sources give the
-# same archive.
-stamp=$(git log -1 --format=%cd --date=format:%Y%m%d%H%M.%S 2>/dev/null || date +%Y%m%d%H%M.%S)
-find "$stage/$name" -exec touch -t "$stamp" {} +
-(cd "$stage" && find "$name" | LC_ALL=C sort | zip -q -X -D "$out/$name.zip" -@)
+# The archive holds the files in one order, with one date and one mode each.
+find "$stage/$name" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+find "$stage/$name" -type d -exec chmod 755 {} +
+find "$stage/$name" -type f -exec chmod 644 {} +
+(cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -D "$out/$name.zip" -@)
 
 makensis -V2 -NOCD \
-  -DPROGRAM="$stage/$name/mirelight.exe" -DRELEASE_DEFINES="$app/release.nsh" \
-  -DLICENCE_DIR="$licences" -DOUTFILE="$out/$name-setup.exe" \
+  -DRELEASE_DIR="$stage/$name" -DRELEASE_DEFINES="$app/release.nsh" \
+  -DOUTFILE="$out/$name-setup.exe" \
   "$root/data/windows/installer.nsi" >&2
 
 rm -rf "$stage"
+(cd "$out" && sha256sum "$name-setup.exe" "$name.zip" >SHA256SUMS)
 echo "$out/$name-setup.exe"
 echo "$out/$name.zip"

@@ -33,9 +33,11 @@ set(ENV{PKG_CONFIG_SYSTEM_INCLUDE_PATH} /usr/x86_64-w64-mingw32/include)
 set(ENV{PKG_CONFIG_SYSTEM_LIBRARY_PATH} /usr/x86_64-w64-mingw32/lib)
 
 # Prefer static archives; the programs carry their C and C++ runtimes and the
-# thread library inside them, so that no DLL but the system's is needed.
+# thread library inside them, so that no DLL but the system's is needed. The
+# linker leaves out the time of linking, so that the same sources give the
+# same programs.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # Tests and tools run under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

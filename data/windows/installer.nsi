@@ -2,22 +2,26 @@
 ;
 ; By default it installs for the current user, without administrator rights,
 ; into the user's programs folder (%LOCALAPPDATA%\Programs\Mirelight). Chosen
-; on its first page or given /ALLUSERS, it installs for every user of the
+; on its users page or given /ALLUSERS, it installs for every user of the
 ; computer into $PROGRAMFILES64\Mirelight, which needs administrator rights:
-; an installer started without them starts itself again elevated (a silent
-; one fails with ERROR_ELEVATION_REQUIRED instead). /S installs silently; the
-; uninstaller takes /S too.
+; an installer started without them starts itself again elevated with
+; /ALLUSERS (a silent one fails with ERROR_ELEVATION_REQUIRED instead), and
+; that one opens on the folder page. An earlier installation is upgraded in
+; its place; when there is one for all users and none for the current user,
+; it is the default. /S installs silently; the uninstaller takes /S too.
 ;
-; It writes the program, its uninstaller and the licence texts of the
-; libraries in the program into the installation folder, a Start-menu
-; shortcut, and the program's entry in the list of installed programs
-; (HKCU, or HKLM for every user); the uninstaller removes all of them.
+; It writes the portable folder's files (the program, README.txt, LICENSE.txt
+; and the libraries' notices) and an uninstaller into the installation
+; folder, a Start-menu shortcut, and the program's entry in the list of
+; installed programs (HKCU, or HKLM for every user). The uninstaller removes
+; the installation it lies in: the one whose entry names its folder.
+; Neither changes anything while that folder's mirelight.exe runs.
 ;
-;   makensis -DPROGRAM=EXE -DRELEASE_DEFINES=NSH -DLICENCE_DIR=DIR -DOUTFILE=FILE installer.nsi
+;   makensis -DRELEASE_DIR=DIR -DRELEASE_DEFINES=NSH -DOUTFILE=FILE installer.nsi
 ;
-; PROGRAM is mirelight.exe, RELEASE_DEFINES the release.nsh CMake made next
-; to it in the Windows build (version, publisher, icon); LICENCE_DIR holds
-; the files named in LICENCE_FILES.
+; RELEASE_DIR is the portable folder, holding the files named in
+; RELEASE_FILES; RELEASE_DEFINES the release.nsh CMake made next to the
+; program in the Windows build (version, publisher, copyright, icon).
 
 Unicode true
 Target amd64-unicode
@@ -38,21 +42,30 @@ SetCompressor /SOLID lzma
 !define ALL_USERS_OPTION "/ALLUSERS"
 !define ERROR_ELEVATION_REQUIRED 740
 
-; Applies the macro OP to the name of every licence text, in LICENCE_DIR and
-; in the installation's licences folder.
-!macro LICENCE_FILES OP
-  !insertmacro ${OP} libjpeg-turbo.txt
-  !insertmacro ${OP} libpng.txt
-  !insertmacro ${OP} zlib.txt
-  !insertmacro ${OP} libtiff.txt
-  !insertmacro ${OP} openjpeg.txt
-  !insertmacro ${OP} mingw-w64-runtime.txt
+; Applies the macro OP to the name of every file of the portable folder,
+; each relative to RELEASE_DIR and to the installation folder.
+!macro RELEASE_FILES OP
+  !insertmacro ${OP} mirelight.exe
+  !insertmacro ${OP} README.txt
+  !insertmacro ${OP} LICENSE.txt
+  !insertmacro ${OP} licences\libjpeg-turbo.txt
+  !insertmacro ${OP} licences\libpng.txt
+  !insertmacro ${OP} licences\zlib.txt
+  !insertmacro ${OP} licences\libtiff.txt
+  !insertmacro ${OP} licences\openjpeg.txt
+  !insertmacro ${OP} licences\mingw-w64-runtime.txt
 !macroend
-!macro INSTALL_LICENCE NAME
-  File "${LICENCE_DIR}/${NAME}"
+!macro INSTALL_FILE NAME
+  File "/oname=${NAME}" "${RELEASE_DIR}/${NAME}"
 !macroend
-!macro REMOVE_LICENCE NAME
-  Delete "$INSTDIR\licences\${NAME}"
+!macro REMOVE_FILE NAME
+  Delete "$INSTDIR\${NAME}"
+!macroend
+; Sets $0 to 1 when the file is still there.
+!macro FIND_FILE NAME
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+    StrCpy $0 1
+  ${EndIf}
 !macroend
 
 Name "Mirelight"
@@ -64,7 +77,7 @@ VIProductVersion "${VERSION_4}"
 VIAddVersionKey ProductName "Mirelight"
 BrandingText "Mirelight ${VERSION}"
 VIAddVersionKey CompanyName "${PUBLISHER}"
-VIAddVersionKey LegalCopyright "Copyright ${PUBLISHER}"
+VIAddVersionKey LegalCopyright "${COPYRIGHT}"
 VIAddVersionKey FileDescription "Mirelight installer"
 VIAddVersionKey FileVersion "${VERSION}"
 VIAddVersionKey ProductVersion "${VERSION}"
@@ -73,28 +86,39 @@ VIAddVersionKey ProductVersion "${VERSION}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenRestarted
+!insertmacro MUI_PAGE_LICENSE "${RELEASE_DIR}/LICENSE.txt"
 Page custom ModePageShow ModePageLeave
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FolderPageShow
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "&Run Mirelight"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE English
 
 ; 1 when installing for every user, else 0.
 Var AllUsers
-; 1 when the command line chose the mode (/ALLUSERS), which the first page
-; then does not ask for.
-Var ModeGiven
+; 1 while the pages before the folder page are passed over: in an installer
+; given /ALLUSERS (as the users page restarts it elevated), until the folder
+; page has been shown once. Back from there shows them.
+Var Restarted
 ; The installation folder given with /D, which every default gives way to.
 Var GivenFolder
 Var ForMeButton
 Var ForAllButton
+; 1 when the uninstaller's folder is the one an entry names, which is then
+; its own, else 0: it removes its files, and no entry or shortcut.
+Var Registered
 
 ; Sets $AllUsers from the command line: 1 when it holds /ALLUSERS.
-!macro READ_MODE PREFIX
-  ${${PREFIX}GetParameters} $0
+!macro READ_MODE
+  ${GetParameters} $0
   ClearErrors
-  ${${PREFIX}GetOptions} $0 "${ALL_USERS_OPTION}" $1
+  ${GetOptions} $0 "${ALL_USERS_OPTION}" $1
   ${If} ${Errors}
     StrCpy $AllUsers 0
   ${Else}
@@ -146,6 +170,27 @@ Var ForAllButton
   Quit
 !macroend
 
+; Waits until the program in $INSTDIR no longer runs, asking the user to
+; close it; ends the section with an error, before it has changed anything,
+; when the user cancels (a silent process cancels at once). A running
+; program cannot be opened for writing.
+!macro WAIT_FOR_PROGRAM
+  ${Do}
+    ${IfNot} ${FileExists} "$INSTDIR\mirelight.exe"
+      ${Break}
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "$INSTDIR\mirelight.exe" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      ${Break}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "Mirelight is running from $INSTDIR.$\r$\n$\r$\nClose it, then choose Retry." /SD IDCANCEL IDRETRY +2
+    Abort "Mirelight is running from $INSTDIR: nothing was changed."
+  ${Loop}
+!macroend
+
 ; The default installation folder of the mode in $AllUsers, or the one given
 ; with /D; an earlier installation of the same mode keeps its folder.
 Function ChooseFolder
@@ -174,23 +219,46 @@ Function .onInit
     Abort
   ${EndIf}
   StrCpy $GivenFolder $INSTDIR
-  !insertmacro READ_MODE ""
-  StrCpy $ModeGiven $AllUsers
+  !insertmacro READ_MODE
+  StrCpy $Restarted $AllUsers
+  ; An installation for all users and none for this user: that one is
+  ; upgraded, unless the users page says otherwise.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} $1 == ""
+    StrCpy $AllUsers 1
+  ${EndIf}
+  ; Without the users page (given /ALLUSERS, or silent) the rights are
+  ; needed now.
   ${If} $AllUsers == 1
-    !insertmacro HAS_ADMIN_RIGHTS
-    ${If} $0 == 0
-      ${GetParameters} $1
-      !insertmacro RESTART_ELEVATED "$EXEPATH" "$1"
-      !insertmacro QUIT_WITHOUT_RIGHTS
+    ${If} $Restarted == 1
+    ${OrIf} ${Silent}
+      !insertmacro HAS_ADMIN_RIGHTS
+      ${If} $0 == 0
+        ${GetParameters} $1
+        !insertmacro RESTART_ELEVATED "$EXEPATH" "${ALL_USERS_OPTION} $1"
+        !insertmacro QUIT_WITHOUT_RIGHTS
+      ${EndIf}
     ${EndIf}
   ${EndIf}
   !insertmacro APPLY_MODE
   Call ChooseFolder
 FunctionEnd
 
-; The first page asks for whom to install, unless /ALLUSERS said it.
+Function SkipWhenRestarted
+  ${If} $Restarted == 1
+    Abort
+  ${EndIf}
+FunctionEnd
+
+Function FolderPageShow
+  StrCpy $Restarted 0
+FunctionEnd
+
+; Asks for whom to install, naming the installations there are.
 Function ModePageShow
-  ${If} $ModeGiven == 1
+  ${If} $Restarted == 1
     Abort
   ${EndIf}
   !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install Mirelight."
@@ -204,6 +272,19 @@ Function ModePageShow
     ${NSD_Check} $ForAllButton
   ${Else}
     ${NSD_Check} $ForMeButton
+  ${EndIf}
+  StrCpy $1 ""
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    StrCpy $1 "Mirelight is installed for you in $0.$\r$\n"
+  ${EndIf}
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    StrCpy $1 "$1Mirelight is installed for all users in $0.$\r$\n"
+  ${EndIf}
+  ${If} $1 != ""
+    ${NSD_CreateLabel} 0 55u 100% 36u "$1Installing it the same way again upgrades that installation."
+    Pop $0
   ${EndIf}
   nsDialogs::Show
 FunctionEnd
@@ -227,36 +308,58 @@ Function ModePageLeave
   Call ChooseFolder
 FunctionEnd
 
+; Starts the installed program with the rights of the user's desktop, which
+; Explorer has, rather than an elevated installer's.
+Function RunProgram
+  !insertmacro HAS_ADMIN_RIGHTS
+  ${If} $0 == 1
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\mirelight.exe"'
+  ${Else}
+    Exec '"$INSTDIR\mirelight.exe"'
+  ${EndIf}
+FunctionEnd
+
 Section
+  !insertmacro WAIT_FOR_PROGRAM
+  CreateDirectory "$INSTDIR\licences"
   SetOutPath "$INSTDIR"
-  File "${PROGRAM}"
-  SetOutPath "$INSTDIR\licences"
-  !insertmacro LICENCE_FILES INSTALL_LICENCE
-  SetOutPath "$INSTDIR"
+  !insertmacro RELEASE_FILES INSTALL_FILE
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   CreateShortcut "${SHORTCUT}" "$INSTDIR\mirelight.exe" "" "$INSTDIR\mirelight.exe" 0
 
-  ${If} $AllUsers == 1
-    StrCpy $1 " ${ALL_USERS_OPTION}"
-  ${Else}
-    StrCpy $1 ""
-  ${EndIf}
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Mirelight"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\mirelight.exe,0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"$1'
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S$1'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $2 $3
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; The uninstaller belongs to the installation whose entry names the folder
+; it lies in ($INSTDIR), whatever its command line says. The folders are
+; compared in their short forms, the same however the uninstaller was
+; started (C:\PROGRA~1\... or C:\Program Files\...).
 Function un.onInit
-  !insertmacro READ_MODE "un."
+  StrCpy $Registered 1
+  GetFullPathName /SHORT $2 $INSTDIR
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  GetFullPathName /SHORT $0 $0
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  GetFullPathName /SHORT $1 $1
+  ${If} $0 == $2
+    StrCpy $AllUsers 1
+  ${ElseIf} $1 == $2
+    StrCpy $AllUsers 0
+  ${Else}
+    StrCpy $AllUsers 0
+    StrCpy $Registered 0
+  ${EndIf}
   ${If} $AllUsers == 1
     !insertmacro HAS_ADMIN_RIGHTS
     ${If} $0 == 0
@@ -268,13 +371,26 @@ Function un.onInit
   !insertmacro APPLY_MODE
 FunctionEnd
 
+; The program goes first: while it cannot be removed, nothing is. The
+; uninstaller and the entry go last, and only when every other file has.
 Section "Uninstall"
+  !insertmacro WAIT_FOR_PROGRAM
   Delete "$INSTDIR\mirelight.exe"
-  !insertmacro LICENCE_FILES REMOVE_LICENCE
+  ${If} ${FileExists} "$INSTDIR\mirelight.exe"
+    Abort "$INSTDIR\mirelight.exe could not be removed: nothing was changed."
+  ${EndIf}
+  !insertmacro RELEASE_FILES REMOVE_FILE
+  StrCpy $0 0
+  !insertmacro RELEASE_FILES FIND_FILE
+  ${If} $0 == 1
+    Abort "Some files in $INSTDIR could not be removed: close what uses them and uninstall again."
+  ${EndIf}
   RMDir "$INSTDIR\licences"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: files the user put there stay.
   RMDir "$INSTDIR"
-  Delete "${SHORTCUT}"
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${If} $Registered == 1
+    Delete "${SHORTCUT}"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd

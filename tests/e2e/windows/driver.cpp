@@ -9,6 +9,9 @@
 //   driver gone TITLE TIMEOUT_MS           waits until no visible top-level window has TITLE
 //   driver file-name TITLE TEXT TIMEOUT_MS sets the file-name field of the file dialog TITLE
 //   driver press TITLE ok|cancel TIMEOUT_MS clicks the dialog's OK (Open) or Cancel button
+//   driver click TITLE TEXT TIMEOUT_MS     clicks the visible, enabled button (push button, check
+//                                          box or radio button) of dialog TITLE labelled TEXT,
+//                                          its access key's "&" left out
 //   driver list-item TITLE NAME TIMEOUT_MS  where the file list of dialog TITLE shows NAME:
 //                                          prints the centre of its label on the screen
 //   driver message TITLE TIMEOUT_MS        a message box: prints its text and icon kind
@@ -205,6 +208,27 @@ HWND WaitFileDialog(const std::wstring& title, DWORD timeout_ms) {
     if (GetTickCount64() >= end) return nullptr;
     Sleep(kPollMs);
   }
+}
+
+// A control's label as shown: "&&" is "&", a single "&" marks the access key.
+std::wstring ShownLabel(const std::wstring& text) {
+  std::wstring shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
+// The first visible, enabled button of `dialog` whose shown label is `label`.
+HWND FindButton(HWND dialog, const std::wstring& label) {
+  for (HWND child : Children(dialog)) {
+    if (ClassOf(child) == L"Button" && IsWindowVisible(child) && IsWindowEnabled(child) &&
+        ShownLabel(TextOf(child)) == label) {
+      return child;
+    }
+  }
+  return nullptr;
 }
 
 struct Pixels {
@@ -526,8 +550,8 @@ int TextExtent(const std::wstring& text) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: driver window|dialog|gone|file-name|press|list-item|message|capture|close|"
-               "hold|list|message-font|text-extent ...\n");
+               "usage: driver window|dialog|gone|file-name|press|click|list-item|message|capture|"
+               "close|hold|list|message-font|text-extent ...\n");
   return 2;
 }
 
@@ -584,6 +608,19 @@ int Run(int argc, wchar_t** argv) {
     HWND button = dialog ? GetDlgItem(dialog, which == L"ok" ? IDOK : IDCANCEL) : nullptr;
     if (!button) return 1;
     // Posted, not sent: the click may open a modal box in the dialog's thread.
+    return PostMessageW(button, BM_CLICK, 0, 0) ? 0 : 1;
+  }
+  if (command == L"click" && argc == 5) {
+    // The button may appear, or become enabled, only after its page is shown.
+    const ULONGLONG end = GetTickCount64() + Number(argv[4]);
+    HWND button = nullptr;
+    for (;;) {
+      HWND dialog = FindTopLevel(title, Kind::kDialog);
+      button = dialog ? FindButton(dialog, argv[3]) : nullptr;
+      if (button) break;
+      if (GetTickCount64() >= end) return 1;
+      Sleep(kPollMs);
+    }
     return PostMessageW(button, BM_CLICK, 0, 0) ? 0 : 1;
   }
   if (command == L"list-item" && argc == 5) {

@@ -2,19 +2,35 @@
 throwaway Wine prefix, on the display of scripts/with-display.sh:
 
 - the installer, run silently per user and then with /ALLUSERS, installs the
-  program, its licences and its uninstaller into the mode's programs folder,
-  a Start-menu shortcut to the program, and an entry in the list of
+  portable folder's files and its uninstaller into the mode's programs
+  folder, a Start-menu shortcut to the program, and an entry in the list of
   installed programs in the mode's hive (and nothing in the other one);
 - the installed program starts, shows its file dialog and exits with 0 when
   the dialog is closed;
+- while the installed program runs, neither the installer nor the
+  uninstaller changes anything, and both fail; an uninstaller driven page
+  by page asks to close the program and, when it is closed and Retry is
+  chosen, uninstalls;
 - the silent uninstaller named in that entry removes every installed file,
   the folder, the shortcut and the entry;
-- the portable zip holds exactly the program, a read-me and the licence
-  texts, and its program starts the same way alone in an empty folder;
+- a second silent run without /ALLUSERS upgrades an installation for all
+  users rather than making another one;
+- driven page by page with /ALLUSERS beside an installation per user, Back
+  on the folder page goes back to the users page, the licence page shows
+  the licence, and the finish page runs the program; the all-users
+  uninstaller then started without arguments, as Settings starts it,
+  removes exactly its own installation and leaves the one per user whole;
+- the portable zip holds exactly the program, a read-me, the licence and
+  the libraries' notices, and its program starts the same way alone in an
+  empty folder;
 - the program's manifest asks for Common Controls 6 and per-monitor DPI
-  awareness, the installer's for no administrator rights.
+  awareness, the installer's for no administrator rights; both carry the
+  licence's copyright line in their version information.
 
-  test_windows_release.py RELEASE_FOLDER
+  test_windows_release.py RELEASE_FOLDER DRIVER
+
+DRIVER is the Win32 driver of the end-to-end tests (tests/e2e/windows/driver.cpp),
+which reads and clicks the installer's pages.
 
 Prints one line per check and exits with 0 when all passed."""
 
@@ -38,13 +54,21 @@ LICENCES = {
     "libjpeg-turbo.txt": ["libjpeg-turbo Licenses", "Independent JPEG Group"],
     "libpng.txt": ["PNG Reference Library License"],
     "zlib.txt": ["Jean-loup Gailly", "Mark Adler"],
-    "libtiff.txt": ["Sam Leffler", "Silicon Graphics"],
-    "openjpeg.txt": ["Universite catholique de Louvain"],
+    "libtiff.txt": ["Sam Leffler", "Silicon Graphics", "Pixar", "Greg Ward Larson", "Even Rouault", "AWare Systems"],
+    "openjpeg.txt": ["Universite catholique de Louvain", "Herve Drolon", "Mathieu Malaterre", "Benoit Macq"],
     "mingw-w64-runtime.txt": ["winpthreads"],
 }
 # How long Wine may take to start a program and show its dialog; generous,
 # since a new prefix finishes setting itself up on the first start.
 DIALOG_WAIT = 120.0
+SETUP_TITLE = "Mirelight Setup"
+UNINSTALL_TITLE = "Mirelight Uninstall"
+# What each page of the installer shows, and only that page.
+FOLDER_PAGE = "Destination Folder"
+USERS_PAGE = "For all users of this computer (needs administrator rights)"
+LICENCE_PAGE = "I Agree"
+RUN_CHECKBOX = "Run Mirelight"
+IJG_STATEMENT = "This software is based in part on the work of the Independent JPEG Group."
 
 failures = []
 
@@ -74,14 +98,31 @@ class Wine:
         subprocess.run(["wineserver", "-k"], env=self.env)
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def wait(self):
+    def wait(self, timeout=None):
         """Waits until every process in the prefix has ended (an uninstaller
-        goes on in a copy of itself after the one started ends)."""
-        subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+        goes on in a copy of itself after the one started ends). After
+        timeout seconds, if given, ends them and fails."""
+        try:
+            subprocess.run(["wineserver", "-w"], env=self.env, check=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            check(False, f"every process in the prefix ended within {timeout} s")
+            subprocess.run(["wineserver", "-k"], env=self.env)
 
     def run(self, *command):
         result = subprocess.run(["wine", *command], env=self.env, capture_output=True, text=True)
         self.wait()
+        return result
+
+    def run_alone(self, *command):
+        """Runs a command and waits for it alone, not for the prefix's other processes.
+        Its output goes through files: a Wine server it starts holds on to what it was
+        given, and would keep a pipe from ending."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            result = subprocess.run(["wine", *command], env=self.env, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            result.stdout = out.read().decode("utf-8", "replace")
+            result.stderr = err.read().decode("utf-8", "replace")
         return result
 
     def start(self, *command):
@@ -95,13 +136,17 @@ class Wine:
         result = subprocess.run(["winepath", "-u", windows_path], env=self.env, capture_output=True, text=True)
         return result.stdout.strip()
 
+    def short_path(self, windows_path):
+        result = subprocess.run(["winepath", "-s", windows_path], env=self.env, capture_output=True, text=True)
+        return result.stdout.strip()
+
     def windows_path(self, unix_path):
         result = subprocess.run(["winepath", "-w", unix_path], env=self.env, capture_output=True, text=True)
         return result.stdout.strip()
 
     def registry_values(self, hive, key):
         """The values of a registry key as {name: (type, text)}, or None when the key does not exist."""
-        result = self.run("reg", "query", f"{hive}\\{key}")
+        result = self.run_alone("reg", "query", f"{hive}\\{key}")
         if result.returncode != 0:
             return None
         values = {}
@@ -114,26 +159,40 @@ class Wine:
         return values
 
 
-def window_ids(title):
+def windows():
+    """The X windows on the display as (id, title) pairs."""
     result = subprocess.run(["wmctrl", "-l"], capture_output=True, text=True)
-    ids = []
+    found = []
     for line in result.stdout.splitlines():
         fields = line.split(None, 3)
-        if len(fields) == 4 and fields[3] == title:
-            ids.append(fields[0])
-    return ids
+        if len(fields) == 4:
+            found.append((fields[0], fields[3]))
+    return found
 
 
-def start_and_cancel(wine, program, what):
-    """Starts program under Wine, closes its file dialog and checks that it then exits with 0."""
-    process = wine.start(program)
+def window_ids(title):
+    return [id for id, shown in windows() if shown == title]
+
+
+def wait_for_dialog(process=None):
+    """The X windows of the program's file dialog, once there (or once process has ended)."""
     deadline = time.monotonic() + DIALOG_WAIT
     dialog = []
+    while not dialog and (process is None or process.poll() is None) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        dialog = window_ids(DIALOG_TITLE)
+    return dialog
+
+
+def start_and_cancel(wine, program, what, while_running=None):
+    """Starts program under Wine, calls while_running() while its file dialog
+    is shown, closes the dialog and checks that the program then exits with 0."""
+    process = wine.start(program)
     try:
-        while not dialog and process.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.2)
-            dialog = window_ids(DIALOG_TITLE)
+        dialog = wait_for_dialog(process)
         if check(bool(dialog), f"{what}: shows its dialog \"{DIALOG_TITLE}\""):
+            if while_running:
+                while_running()
             subprocess.run(["wmctrl", "-i", "-c", dialog[0]], check=True)
         code = process.wait(timeout=DIALOG_WAIT)
         check(code == 0, f"{what}: exits with 0 when the dialog is closed (exit code {code})")
@@ -196,24 +255,39 @@ def same_path(a, b):
     return a is not None and b is not None and a.lower() == b.lower()
 
 
-def check_install_mode(wine, installer, program_bytes, licence_bytes, version, mode):
-    what, options, hive, other_hive, programs_folder, start_menu = mode
-    result = wine.run(installer, "/S", *options)
-    check(result.returncode == 0, f"{what}: the silent installer exits with 0 (exit code {result.returncode})")
+class Mode:
+    """An installation mode: its installer options, its entry's hive and its folders."""
 
-    folder = programs_folder + "\\Mirelight"
-    values = wine.registry_values(hive, UNINSTALL_KEY) or {}
-    check(bool(values), f"{what}: the uninstall entry is in {hive}")
-    check(wine.registry_values(other_hive, UNINSTALL_KEY) is None, f"{what}: and not in {other_hive}")
-    mode_option = "".join(" " + option for option in options)
+    def __init__(self, wine, what, options, hive, other_hive, programs_folder, start_menu):
+        self.what, self.options, self.hive, self.other_hive = what, options, hive, other_hive
+        self.folder = programs_folder + "\\Mirelight"
+        self.unix_folder = wine.unix_path(self.folder)
+        self.shortcut = wine.unix_path(start_menu + "\\Mirelight.lnk")
+        self.start_menu = start_menu
+
+
+def installed_state(wine, mode):
+    """What is there of an installation: its files with their contents, its entry, its shortcut."""
+    files = {}
+    if os.path.isdir(mode.unix_folder):
+        files = {name: read_bytes(os.path.join(mode.unix_folder, name)) for name in files_under(mode.unix_folder)}
+    shortcut = read_bytes(mode.shortcut) if os.path.isfile(mode.shortcut) else None
+    return files, wine.registry_values(mode.hive, UNINSTALL_KEY), shortcut
+
+
+def check_installed(wine, mode, portable, version, what):
+    """Checks that the installation of mode is complete and holds the portable folder's files."""
+    folder = mode.folder
+    values = wine.registry_values(mode.hive, UNINSTALL_KEY) or {}
+    check(bool(values), f"{what}: the uninstall entry is in {mode.hive}")
     expected = {
         "DisplayName": ("REG_SZ", "Mirelight"),
         "DisplayVersion": ("REG_SZ", version),
         "Publisher": ("REG_SZ", PUBLISHER),
         "DisplayIcon": ("REG_SZ", folder + "\\mirelight.exe,0"),
         "InstallLocation": ("REG_SZ", folder),
-        "UninstallString": ("REG_SZ", f'"{folder}\\uninstall.exe"{mode_option}'),
-        "QuietUninstallString": ("REG_SZ", f'"{folder}\\uninstall.exe" /S{mode_option}'),
+        "UninstallString": ("REG_SZ", f'"{folder}\\uninstall.exe"'),
+        "QuietUninstallString": ("REG_SZ", f'"{folder}\\uninstall.exe" /S'),
         "NoModify": ("REG_DWORD", "0x1"),
         "NoRepair": ("REG_DWORD", "0x1"),
     }
@@ -221,38 +295,196 @@ def check_install_mode(wine, installer, program_bytes, licence_bytes, version, m
         check(values.get(name) == value, f"{what}: {name} is {value[1]} ({values.get(name)})")
     size_type, size_text = values.get("EstimatedSize", ("", "0"))
     size_kib = int(size_text, 16) if size_type == "REG_DWORD" else 0
-    check(size_kib >= len(program_bytes) // 1024, f"{what}: EstimatedSize {size_kib} KiB holds the program")
+    check(size_kib >= len(portable["mirelight.exe"]) // 1024, f"{what}: EstimatedSize {size_kib} KiB holds the program")
     check(set(values) == set(expected) | {"EstimatedSize"}, f"{what}: the entry holds no other values ({sorted(values)})")
 
-    unix_folder = wine.unix_path(folder)
-    installed = files_under(unix_folder) if os.path.isdir(unix_folder) else set()
-    wanted = {"mirelight.exe", "uninstall.exe"} | {"licences/" + name for name in LICENCES}
+    installed = files_under(mode.unix_folder) if os.path.isdir(mode.unix_folder) else set()
+    wanted = set(portable) | {"uninstall.exe"}
     check(installed == wanted, f"{what}: {folder} holds exactly {sorted(wanted)} ({sorted(installed)})")
-    if "mirelight.exe" in installed:
-        installed_program = read_bytes(os.path.join(unix_folder, "mirelight.exe"))
-        check(installed_program == program_bytes, f"{what}: the installed program is the portable zip's")
-    for name, data in licence_bytes.items():
-        path = os.path.join(unix_folder, "licences", name)
-        check(os.path.isfile(path) and read_bytes(path) == data, f"{what}: licences\\{name} is the zip's")
+    for name, data in portable.items():
+        path = os.path.join(mode.unix_folder, name)
+        check(os.path.isfile(path) and read_bytes(path) == data, f"{what}: {name} is the zip's")
 
-    shortcut = wine.unix_path(start_menu + "\\Mirelight.lnk")
-    if check(os.path.isfile(shortcut), f"{what}: the shortcut {start_menu}\\Mirelight.lnk exists"):
-        target, icon, icon_index = shortcut_paths(shortcut)
+    if check(os.path.isfile(mode.shortcut), f"{what}: the shortcut {mode.start_menu}\\Mirelight.lnk exists"):
+        target, icon, icon_index = shortcut_paths(mode.shortcut)
         program = folder + "\\mirelight.exe"
         check(same_path(target, program), f"{what}: the shortcut starts {program} ({target})")
         check(same_path(icon, program) and icon_index == 0, f"{what}: its icon is the program's ({icon}, {icon_index})")
+    return values
 
-    start_and_cancel(wine, folder + "\\mirelight.exe", f"{what}: the installed program")
 
+def check_removed(wine, mode, what):
+    left = files_under(mode.unix_folder) if os.path.isdir(mode.unix_folder) else set()
+    check(not os.path.exists(mode.unix_folder), f"{what}: removed {mode.folder} (left: {sorted(left)})")
+    check(not os.path.exists(mode.shortcut), f"{what}: removed the shortcut")
+    check(wine.registry_values(mode.hive, UNINSTALL_KEY) is None, f"{what}: removed the uninstall entry")
+
+
+def quiet_uninstall(wine, values, what):
+    """Runs the entry's QuietUninstallString as Windows would."""
     quiet = values.get("QuietUninstallString", ("", ""))[1]
     match = re.fullmatch(r'"([^"]+)"(.*)', quiet)
     if check(match is not None, f"{what}: the quiet uninstall command can be run"):
         result = wine.run(match.group(1), *match.group(2).split())
         check(result.returncode == 0, f"{what}: the silent uninstaller exits with 0 (exit code {result.returncode})")
-    left = files_under(unix_folder) if os.path.isdir(unix_folder) else set()
-    check(not os.path.exists(unix_folder), f"{what}: uninstalling removed {folder} (left: {sorted(left)})")
-    check(not os.path.exists(shortcut), f"{what}: uninstalling removed the shortcut")
-    check(wine.registry_values(hive, UNINSTALL_KEY) is None, f"{what}: uninstalling removed the uninstall entry")
+
+
+def check_while_running(wine, installer, mode, what):
+    """While the installed program runs: the installer and the uninstaller fail and change nothing."""
+    before = installed_state(wine, mode)
+    result = wine.run_alone(installer, "/S", *mode.options)
+    check(result.returncode != 0, f"{what}: the silent installer fails while the program runs (exit code {result.returncode})")
+    # Run in place (_?=), the uninstaller is the process started and gives its
+    # exit code; the folder it is given there takes no quotes, so no spaces.
+    folder = wine.short_path(mode.folder)
+    result = wine.run_alone(folder + "\\uninstall.exe", "/S", "_?=" + folder)
+    check(result.returncode != 0, f"{what}: the silent uninstaller fails while the program runs (exit code {result.returncode})")
+    check(installed_state(wine, mode) == before, f"{what}: and neither changed any file, the entry or the shortcut")
+
+
+def check_install_mode(wine, installer, portable, version, mode):
+    what = mode.what
+    result = wine.run(installer, "/S", *mode.options)
+    check(result.returncode == 0, f"{what}: the silent installer exits with 0 (exit code {result.returncode})")
+    values = check_installed(wine, mode, portable, version, what)
+    check(wine.registry_values(mode.other_hive, UNINSTALL_KEY) is None, f"{what}: no uninstall entry is in {mode.other_hive}")
+    start_and_cancel(wine, mode.folder + "\\mirelight.exe", f"{what}: the installed program",
+                     lambda: check_while_running(wine, installer, mode, f"{what}: the installed program"))
+    quiet_uninstall(wine, values, what)
+    check_removed(wine, mode, f"{what}: uninstalling")
+
+
+def check_upgrade_for_all_users(wine, installer, portable, version, per_user, all_users):
+    """A silent run without /ALLUSERS upgrades the installation for all users."""
+    what = "upgrade"
+    wine.run(installer, "/S", *all_users.options)
+    result = wine.run(installer, "/S")
+    check(result.returncode == 0, f"{what}: a second silent run without /ALLUSERS exits with 0 (exit code {result.returncode})")
+    check(wine.registry_values(per_user.hive, UNINSTALL_KEY) is None and not os.path.exists(per_user.unix_folder),
+          f"{what}: it installed nothing per user")
+    values = check_installed(wine, all_users, portable, version, f"{what}: the installation for all users")
+    quiet_uninstall(wine, values, what)
+    check_removed(wine, all_users, f"{what}: uninstalling")
+
+
+def shown(label):
+    """A control's label as shown, from the driver's listing: its access key's "&" left out."""
+    return re.sub(r"&(.)", r"\1", label[0]) if label else ""
+
+
+class Driver:
+    """The end-to-end tests' Win32 driver, run in the prefix."""
+
+    def __init__(self, wine, path):
+        self.wine, self.path = wine, wine.windows_path(path)
+
+    def __call__(self, *arguments):
+        return self.wine.run_alone(self.path, *arguments)
+
+    @staticmethod
+    def title(title):
+        """The exact title of the window titled title: NSIS's pages add a space to it, or not."""
+        return next((shown for _, shown in windows() if shown.strip() == title), title)
+
+    def wait_for_page(self, title, text):
+        """Waits until dialog title shows a control labelled text; returns the driver's
+        listing of the dialog's controls, or "" when it did not come."""
+        deadline = time.monotonic() + DIALOG_WAIT
+        while time.monotonic() < deadline:
+            listing = self("dialog", self.title(title), "1000").stdout
+            labels = [shown(line.split(None, 6)[6:]) for line in listing.splitlines() if line.startswith("child=")]
+            if text in labels:
+                return listing
+            time.sleep(0.2)
+        return ""
+
+    def click(self, title, label, exact=False):
+        """Clicks the button labelled label in dialog title, whose title is taken as
+        it is when exact (a message box beside a page of the same title)."""
+        result = self("click", title if exact else self.title(title), label, str(int(DIALOG_WAIT * 1000)))
+        return check(result.returncode == 0, f"clicked \"{label}\" in {title}")
+
+
+def check_asked_to_close(wine, driver, installer, mode):
+    """The uninstaller started while the program runs asks to close it, changes
+    nothing meanwhile, and uninstalls once it is closed and Retry is chosen."""
+    what = "asked to close"
+    wine.run(installer, "/S", *mode.options)
+    before = installed_state(wine, mode)
+    program = wine.start(mode.folder + "\\mirelight.exe")
+    uninstaller = None
+    try:
+        dialog = wait_for_dialog(program)
+        if not check(bool(dialog), f"{what}: the installed program shows its dialog"):
+            return
+        uninstaller = wine.start(mode.folder + "\\uninstall.exe")
+        driver.wait_for_page(UNINSTALL_TITLE, "Uninstall")
+        driver.click(UNINSTALL_TITLE, "Uninstall")
+        message = driver("message", UNINSTALL_TITLE, str(int(DIALOG_WAIT * 1000))).stdout
+        check(f"text=Mirelight is running from {mode.folder}." in message,
+              f"{what}: the uninstaller says that Mirelight runs ({' '.join(message.split())})")
+        check(installed_state(wine, mode) == before, f"{what}: and has changed nothing yet")
+        subprocess.run(["wmctrl", "-i", "-c", dialog[0]], check=True)
+        program.wait(timeout=DIALOG_WAIT)
+        driver.click(UNINSTALL_TITLE, "Retry", exact=True)
+        driver.wait_for_page(UNINSTALL_TITLE, "Close")
+        driver.click(UNINSTALL_TITLE, "Close")
+    finally:
+        for process in (program, uninstaller):
+            if process and process.poll() is None:
+                process.wait(timeout=DIALOG_WAIT)
+        wine.wait(DIALOG_WAIT)
+    check_removed(wine, mode, f"{what}: closed, then Retry")
+
+
+def check_pages_beside_per_user(wine, driver, installer, portable, version, per_user, all_users, copyright_line):
+    """Installs for all users page by page beside an installation per user, then
+    uninstalls that one as Settings does, without arguments."""
+    what = "pages"
+    wine.run(installer, "/S")
+    per_user_before = installed_state(wine, per_user)
+
+    setup = wine.start(installer, *all_users.options)
+    try:
+        check(bool(driver.wait_for_page(SETUP_TITLE, FOLDER_PAGE)), f"{what}: /ALLUSERS opens on the folder page")
+        driver.click(SETUP_TITLE, "< Back")
+        check(bool(driver.wait_for_page(SETUP_TITLE, USERS_PAGE)), f"{what}: Back on the folder page shows the users page")
+        check(setup.poll() is None, f"{what}: and Setup goes on")
+        driver.click(SETUP_TITLE, "< Back")
+        listing = driver.wait_for_page(SETUP_TITLE, LICENCE_PAGE)
+        check(copyright_line in listing, f"{what}: Back again shows the licence page with the licence")
+        driver.click(SETUP_TITLE, "I Agree")
+        driver.wait_for_page(SETUP_TITLE, USERS_PAGE)
+        driver.click(SETUP_TITLE, "Next >")
+        driver.wait_for_page(SETUP_TITLE, FOLDER_PAGE)
+        driver.click(SETUP_TITLE, "Install")
+        check(bool(driver.wait_for_page(SETUP_TITLE, RUN_CHECKBOX)), f"{what}: the finish page offers to run Mirelight")
+        driver.click(SETUP_TITLE, "Finish")
+        code = setup.wait(timeout=DIALOG_WAIT)
+        check(code == 0, f"{what}: Setup exits with 0 (exit code {code})")
+        dialog = wait_for_dialog()
+        if check(bool(dialog), f"{what}: Finish started the installed program"):
+            subprocess.run(["wmctrl", "-i", "-c", dialog[0]], check=True)
+    finally:
+        if setup.poll() is None:
+            setup.kill()
+            setup.wait()
+        wine.wait(DIALOG_WAIT)
+    check_installed(wine, all_users, portable, version, f"{what}: the installation for all users")
+
+    uninstaller = wine.start(all_users.folder + "\\uninstall.exe")
+    try:
+        driver.wait_for_page(UNINSTALL_TITLE, "Uninstall")
+        driver.click(UNINSTALL_TITLE, "Uninstall")
+        driver.wait_for_page(UNINSTALL_TITLE, "Close")
+        driver.click(UNINSTALL_TITLE, "Close")
+    finally:
+        uninstaller.wait(timeout=DIALOG_WAIT)
+        wine.wait(DIALOG_WAIT)
+    check_removed(wine, all_users, f"{what}: the all-users uninstaller without arguments")
+    check(installed_state(wine, per_user) == per_user_before, f"{what}: and left the installation per user whole")
+    quiet_uninstall(wine, per_user_before[1] or {}, f"{what}: per user")
+    check_removed(wine, per_user, f"{what}: per user, uninstalling")
 
 
 def manifest(program):
@@ -280,30 +512,53 @@ def check_manifests(program, installer):
     check(levels == ["asInvoker"], f"the installer starts without administrator rights ({levels})")
 
 
+def copyright_line():
+    """The copyright line of the project's licence."""
+    with open(os.path.join(ROOT, "LICENSE")) as f:
+        return next(line.strip() for line in f if line.startswith("Copyright "))
+
+
 def check_zip(path, name):
-    """Checks the portable zip's listing and licence texts; returns its program and licences."""
+    """Checks the portable zip's listing, licence and notices; returns its files
+    by their names in the portable folder."""
     with zipfile.ZipFile(path) as archive:
         listing = {entry for entry in archive.namelist() if not entry.endswith("/")}
-        wanted = {f"{name}/mirelight.exe", f"{name}/README.txt"} | {f"{name}/licences/{n}" for n in LICENCES}
+        wanted = {f"{name}/{n}" for n in ["mirelight.exe", "README.txt", "LICENSE.txt"]}
+        wanted |= {f"{name}/licences/{n}" for n in LICENCES}
         check(listing == wanted, f"zip: holds exactly {sorted(wanted)} ({sorted(listing)})")
-        program = archive.read(f"{name}/mirelight.exe") if f"{name}/mirelight.exe" in listing else b""
-        check(program[:2] == b"MZ", "zip: mirelight.exe is a Windows program")
-        licences = {}
-        for licence, words in LICENCES.items():
-            entry = f"{name}/licences/{licence}"
-            text = archive.read(entry).decode("utf-8", "replace") if entry in listing else ""
-            check(all(word in text for word in words), f"zip: {licence} is that library's licence")
-            licences[licence] = archive.read(entry) if entry in listing else b""
-        readme = archive.read(f"{name}/README.txt").decode("utf-8", "replace") if f"{name}/README.txt" in listing else ""
-        check("mirelight.exe" in readme, "zip: README.txt tells of mirelight.exe")
-    return program, licences
+        portable = {entry[len(name) + 1 :]: archive.read(entry) for entry in listing & wanted}
+    text = {entry: data.decode("utf-8", "replace") for entry, data in portable.items() if entry.endswith(".txt")}
+    check(portable.get("mirelight.exe", b"")[:2] == b"MZ", "zip: mirelight.exe is a Windows program")
+    for licence, words in LICENCES.items():
+        missing = [word for word in words if word not in text.get("licences/" + licence, "")]
+        check(not missing, f"zip: {licence} is that library's licence and notices (missing: {missing})")
+    with open(os.path.join(ROOT, "LICENSE")) as f:
+        licence = f.read().replace("\n", "\r\n")
+    check(text.get("LICENSE.txt") == licence, "zip: LICENSE.txt is the project's LICENSE")
+    readme = text.get("README.txt", "")
+    check("mirelight.exe" in readme, "zip: README.txt tells of mirelight.exe")
+    # Read as a person reads it, across line ends.
+    said = [" ".join(t.split()) for t in (readme, text.get("licences/libjpeg-turbo.txt", ""))]
+    check(all(IJG_STATEMENT in t for t in said),
+          "zip: README.txt and libjpeg-turbo.txt say that it is based in part on the IJG's work")
+    return portable
+
+
+def check_copyright(data, what, copyright):
+    """Checks that a Windows file's version information gives the licence's copyright line."""
+    value = "LegalCopyright\0".encode("utf-16-le")
+    position = data.find(value)
+    found = data[position + len(value) :].decode("utf-16-le", "replace") if position >= 0 else ""
+    # The value follows its name, after padding to a 32-bit boundary.
+    check(found.lstrip("\0").startswith(copyright + "\0"), f"{what}: LegalCopyright is \"{copyright}\"")
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
     release = os.path.abspath(sys.argv[1])
     version = project_version()
+    copyright = copyright_line()
     name = f"mirelight-{version}-windows-x64"
     installer = os.path.join(release, name + "-setup.exe")
     archive = os.path.join(release, name + ".zip")
@@ -312,19 +567,24 @@ def main():
     if failures:
         return 1
 
-    program, licences = check_zip(archive, name)
+    portable = check_zip(archive, name)
+    program = portable.get("mirelight.exe", b"")
     check_manifests(program, read_bytes(installer))
+    check_copyright(program, "zip: mirelight.exe", copyright)
+    check_copyright(read_bytes(installer), "the installer", copyright)
     wine = Wine()
     try:
         windows_installer = wine.windows_path(installer)
-        modes = [
-            ("per user", [], "HKCU", "HKLM",
-             wine.variable("LOCALAPPDATA") + "\\Programs", wine.variable("APPDATA") + "\\Microsoft\\Windows\\Start Menu\\Programs"),
-            ("all users", ["/ALLUSERS"], "HKLM", "HKCU",
-             wine.variable("ProgramW6432"), wine.variable("ProgramData") + "\\Microsoft\\Windows\\Start Menu\\Programs"),
-        ]
-        for mode in modes:
-            check_install_mode(wine, windows_installer, program, licences, version, mode)
+        driver = Driver(wine, sys.argv[2])
+        per_user = Mode(wine, "per user", [], "HKCU", "HKLM", wine.variable("LOCALAPPDATA") + "\\Programs",
+                        wine.variable("APPDATA") + "\\Microsoft\\Windows\\Start Menu\\Programs")
+        all_users = Mode(wine, "all users", ["/ALLUSERS"], "HKLM", "HKCU", wine.variable("ProgramW6432"),
+                         wine.variable("ProgramData") + "\\Microsoft\\Windows\\Start Menu\\Programs")
+        for mode in (per_user, all_users):
+            check_install_mode(wine, windows_installer, portable, version, mode)
+        check_upgrade_for_all_users(wine, windows_installer, portable, version, per_user, all_users)
+        check_asked_to_close(wine, driver, windows_installer, per_user)
+        check_pages_beside_per_user(wine, driver, windows_installer, portable, version, per_user, all_users, copyright)
 
         alone = tempfile.mkdtemp(prefix="mirelight-portable.", dir="/tmp")
         try:
