@@ -4,7 +4,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirelight)
 set(CPACK_PACKAGE_VENDOR "${MIRELIGHT_PUBLISHER}")
-set(CPACK_PACKAGE_CONTACT "${MIRELIGHT_PUBLISHER} <mirelight@users.noreply.github.com>")
+set(CPACK_PACKAGE_CONTACT "${MIRELIGHT_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reveal the hidden shape in an autostereogram")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Mirelight finds the repeat period of a stereogram's pattern and shows the\n difference image, in which the hidden shape lights up on black.")

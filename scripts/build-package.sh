@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/setup.sh" >&2
 cmake --preset default >/dev/null
-cmake --build --preset default --target mirelight >&2
+cmake --build --preset default --target mirelight mirelight_documents >&2
 out="$root/build/package"
 rm -rf "$out"
 (cd build/default && cpack -G DEB -B "$out" >/dev/null)
