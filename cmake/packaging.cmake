@@ -13,6 +13,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The binary goes stripped; scripts/build-package.sh keeps its debug symbols
+# in a package of their own.
+set(CPACK_STRIP_FILES ON)
 # The message boxes take their icons from the Adwaita theme by name.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adwaita-icon-theme")
 # Metafiles are read through libwmf's gdk-pixbuf loader, which draws nothing
