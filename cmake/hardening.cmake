@@ -1,6 +1,6 @@
 # The program reads files from anywhere, so every Linux build but a debug one
 # is hardened as Debian's own packages are: with the flags of dpkg-buildflags,
-# every hardening feature on (this release leaves bind-now off by default),
+# every hardening feature on (Debian 12 leaves bind-now off by default),
 # handed to CMake as debhelper hands them (the build type's flags come after
 # them and still pick the optimisation). The debug builds are the sanitizer
 # and fuzzing ones: fortify needs an optimised build and gets in the way of

@@ -33,8 +33,8 @@ MIRELIGHT_BIN=/usr/bin/mirelight "$root/scripts/with-display.sh" \
 "$root/scripts/setup.sh" install
 dbgsym=$(dirname "$deb")/$(basename "$deb" | sed 's/^mirelight_/mirelight-dbgsym_/')
 lintian --fail-on error,warning "$deb" "$dbgsym" || status=1
-# Control flow protection cannot be had on Debian 12: its C start files are
-# built without it, so the linker marks no program with it.
+# Control flow protection cannot be had on Debian 12: glibc's start files
+# (Scrt1.o) are built without it, so the linker marks no program with it.
 hardening-check --nocfprotection /usr/bin/mirelight || status=1
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$dbgsym" >/dev/null
 id=$(readelf -n /usr/bin/mirelight | sed -n 's/^ *Build ID: //p')
