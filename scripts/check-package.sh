@@ -39,7 +39,7 @@ hardening-check --nocfprotection /usr/bin/mirelight || status=1
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$dbgsym" >/dev/null
 id=$(readelf -n /usr/bin/mirelight | sed -n 's/^ *Build ID: //p')
 debug=/usr/lib/debug/.build-id/${id%"${id#??}"}/${id#??}.debug
-if readelf -S "$debug" | grep -q ' \.debug_info '; then
+if objdump -h "$debug" | grep -q ' \.debug_info '; then
   echo "debug symbols found: $debug"
 else
   echo "FAIL: no debug symbols for /usr/bin/mirelight at $debug"; status=1
