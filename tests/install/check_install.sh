@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what a desktop
-# expects: exactly the expected files, a valid desktop entry and metainfo, and
-# a Debian package whose dependencies name the libraries the binary links and
-# what it loads at run time.
+# expects: exactly the expected files, a valid desktop entry and metainfo,
+# LICENSE's holder and terms in the copyright file, and a Debian package whose
+# dependencies name the libraries the binary links and what it loads at run
+# time, with a changelog of its version.
 # Usage: check_install.sh <build dir> <source dir>
 set -eu
 build=$1
@@ -22,7 +23,15 @@ grep -q '^Exec=mirelight$' "$work/root/usr/share/applications/io.github.mireligh
   fail "Exec must start the program without a file argument"
 appstreamcli validate --no-net --pedantic "$work/root/usr/share/metainfo/io.github.mirelight.Mirelight.metainfo.xml" ||
   fail "metainfo"
-man -l "$work/root/usr/share/man/man1/mirelight.1" >/dev/null 2>&1 || fail "manual page"
+man -l "$work/root/usr/share/man/man1/mirelight.1.gz" >/dev/null 2>&1 || fail "manual page"
+doc="$work/root/usr/share/doc/mirelight"
+grep -qxF "$(sed -n 's/^Copyright (c) /Copyright: /p' "$source/LICENSE")" "$doc/copyright" ||
+  fail "the copyright file lacks LICENSE's holder"
+# The terms follow LICENSE's copyright line; in the copyright file they are
+# indented by a space, with a full stop for an empty line.
+sed -n '/^License: /,$p' "$doc/copyright" | sed '1d; s/^ //; s/^\.$//' >"$work/terms"
+sed -n '/^Copyright/,$p' "$source/LICENSE" | sed '1,2d' | diff -u - "$work/terms" ||
+  fail "the copyright file's terms differ from LICENSE"
 file "$work/root/usr/bin/mirelight" | grep -q ELF || fail "binary"
 
 # The package: dependencies computed from the binary.
@@ -39,4 +48,6 @@ for pkg in libwmf-0.2-7-gtk fonts-urw-base35; do
   echo "$recommends" | grep -q "$pkg" || fail "package does not recommend $pkg"
 done
 dpkg-deb -c "$deb" | grep -q './usr/bin/mirelight$' || fail "package lacks the binary"
+changelog=$(gzip -dc "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$changelog" = "$(dpkg-deb -f "$deb" Version)" ] || fail "the changelog is of version $changelog"
 echo "install checks passed"
