@@ -1,6 +1,8 @@
 #include "platform/images/file_checks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/image_store.h"
@@ -64,16 +66,19 @@ std::int64_t CoefficientBytes(const std::uint8_t* frame, std::size_t length) {
   return bytes;
 }
 
+// A position past the end of any file.
+constexpr std::size_t kPastEnd = SIZE_MAX;
+
 // Past the sub-blocks that start at `i` (each a length byte and that many
-// bytes, ended by an empty one); `size` when they run past the end.
+// bytes, ended by an empty one); kPastEnd when they run past the end.
 std::size_t SkipSubBlocks(const std::uint8_t* data, std::size_t size, std::size_t i) {
   while (i < size) {
     const std::size_t length = data[i];
-    if (length >= size - i) return size;
+    if (length >= size - i) return kPastEnd;
     i += 1 + length;
     if (length == 0) return i;
   }
-  return size;
+  return kPastEnd;
 }
 
 // Past a colour table announced in `flags` (bit 7 set, 2^(n+1) entries of 3
@@ -81,6 +86,68 @@ std::size_t SkipSubBlocks(const std::uint8_t* data, std::size_t size, std::size_
 std::size_t SkipColourTable(std::uint8_t flags, std::size_t i) {
   return (flags & 0x80) != 0 ? i + (std::size_t{3} << ((flags & 7) + 1)) : i;
 }
+
+// Where a GIF's first image descriptor starts (after its separator) and
+// where the image's data end. `end` is kPastEnd when the blocks run past the
+// end first; `descriptor` is 0 when a byte that no reader goes past (the
+// trailer, or an unknown block) comes first, `end` then being that byte.
+struct GifWalk {
+  std::size_t descriptor = 0;
+  std::size_t end = kPastEnd;
+};
+
+GifWalk WalkToFirstImage(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kHeaderAndScreen = 13, kDescriptor = 9;
+  if (size < kHeaderAndScreen) return {};
+  std::size_t i = SkipColourTable(data[10], kHeaderAndScreen);
+  while (i < size) {
+    if (data[i] == 0x21) {  // extension: a label, then sub-blocks
+      if (size - i < 2) return {};
+      i = SkipSubBlocks(data, size, i + 2);
+    } else if (data[i] == 0x2C) {  // image: descriptor, colour table, code size, data
+      const std::size_t descriptor = i + 1;
+      if (size - descriptor < kDescriptor) return {};
+      const std::size_t code_size = SkipColourTable(data[descriptor + 8], descriptor + kDescriptor);
+      if (code_size >= size) return {};
+      return {descriptor, SkipSubBlocks(data, size, code_size + 1)};
+    } else {
+      return {0, i};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool IconImageHoldsItsRows(const std::uint8_t* image, std::size_t bytes) {
+  constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes >= 8 && std::equal(kPngSignature, kPngSignature + 8, image)) return true;
+  if (bytes < 16) return false;
+  const std::uint64_t header = Le32(image);
+  if (header != 12 && (header < 40 || header > bytes)) return false;
+  const bool core = header == 12;
+  // The height counts the colour rows and the mask rows.
+  const std::int64_t width = core ? Le16(image + 4) : std::abs(std::int64_t{LeSigned32(image + 4)});
+  const std::int64_t height =
+      (core ? Le16(image + 6) : std::abs(std::int64_t{LeSigned32(image + 8)})) / 2;
+  const std::uint64_t bits = core ? Le16(image + 10) : Le16(image + 14);
+  const std::uint32_t compression = core ? 0 : Le32(image + 16);
+  if ((compression != 0 && compression != 3) || !ImageSizeAllowed(width, height) || bits == 0 ||
+      bits > 32) {
+    return true;
+  }
+  std::uint64_t palette = 0;
+  if (bits <= 8) {
+    const std::uint64_t full = std::uint64_t{1} << bits, used = core ? 0 : Le32(image + 32);
+    palette = (used == 0 || used > full ? full : used) * (core ? 3 : 4);
+  }
+  const std::uint64_t masks = compression == 3 && header == 40 ? 12 : 0;
+  const std::uint64_t rows =
+      (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4 * static_cast<std::uint64_t>(height);
+  return header + masks + palette + rows <= bytes;
+}
+
+namespace {
 
 // The announced parts of a bitmap file that a decoder allocates before it
 // reads them (info header, palette, the gap up to the pixels) lie within the
@@ -144,7 +211,191 @@ std::int32_t HimetricFromUnits(std::int64_t length, std::int64_t units_per_inch)
   return himetric > INT32_MAX ? 0 : static_cast<std::int32_t>(himetric);
 }
 
+// What a metafile's drawing costs on its canvas, as its records are played.
+struct WmfCanvas {
+  double width = 0;  // pixels
+  double height = 0;
+  double x_scale = 0;  // pixels per logical unit
+  double y_scale = 0;
+  bool viewport_set = false;  // positions no longer known: each drawing is the whole canvas
+  double font_height = 0;     // the largest font created, logical units
+  double work = 0;            // pixels touched
+};
+
+// Pixels a length of logical units covers across (or down), at most the canvas.
+double Across(const WmfCanvas& c, std::int64_t units) {
+  return c.viewport_set ? c.width : std::min(std::abs(double(units)) * c.x_scale, c.width);
+}
+double Down(const WmfCanvas& c, std::int64_t units) {
+  return c.viewport_set ? c.height : std::min(std::abs(double(units)) * c.y_scale, c.height);
+}
+
+// A box given as bottom, right, top, left, the order of the records.
+double BoxArea(const WmfCanvas& c, const std::uint8_t* box) {
+  return (Across(c, LeSigned16(box + 2) - LeSigned16(box + 6)) + 1) *
+         (Down(c, LeSigned16(box) - LeSigned16(box + 4)) + 1);
+}
+
+// `count` points (x, y). A filled polygon is scanned row by row over its
+// bounding box, every edge looked at on every row, and covers at most that
+// box; a line steps along the longer side of each segment.
+double PolyWork(const WmfCanvas& c, const std::uint8_t* points, std::size_t count, bool filled) {
+  double work = double(count);
+  std::int64_t left = INT16_MAX, right = INT16_MIN, top = INT16_MAX, bottom = INT16_MIN;
+  for (std::size_t p = 0; p < count; ++p) {
+    const std::int64_t x = LeSigned16(points + 4 * p), y = LeSigned16(points + 4 * p + 2);
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+    if (!filled && p + 1 < count) {
+      const std::int64_t dx = LeSigned16(points + 4 * p + 4) - x;
+      const std::int64_t dy = LeSigned16(points + 4 * p + 6) - y;
+      work += std::max(Across(c, dx), Down(c, dy));
+    }
+  }
+  if (filled && count > 0) {
+    const double rows = Down(c, bottom - top) + 1;
+    work +=
+        rows * double(count) + std::min((Across(c, right - left) + 1) * rows, c.width * c.height);
+  }
+  return work;
+}
+
+// Letters written with the largest font created, each the square of its height.
+double TextWork(const WmfCanvas& c, std::uint64_t letters) {
+  const double height = c.viewport_set ? c.height : std::max(c.font_height * c.y_scale, 1.0);
+  return double(letters) * height * height;
+}
+
+// Adds the work of one record (`room` bytes of parameters, checked by
+// WmfRecordsWithinLimits) and follows the records that move the canvas.
+void AddRecordWork(WmfCanvas& c, std::uint32_t function, const std::uint8_t* p, std::size_t room) {
+  const double canvas = c.width * c.height;
+  switch (function) {
+    case 0x020C:  // set window extent: y, x
+      if (room >= 4 && LeSigned16(p) != 0 && LeSigned16(p + 2) != 0) {
+        c.x_scale = c.width / std::abs(double(LeSigned16(p + 2)));
+        c.y_scale = c.height / std::abs(double(LeSigned16(p)));
+      }
+      break;
+    case 0x0410:  // scale window extent, viewport records: scales no longer followed
+    case 0x020D:
+    case 0x020E:
+    case 0x0412:
+      c.viewport_set = true;
+      break;
+    case 0x02FB:  // create font: its height first
+      if (room >= 2) c.font_height = std::max(c.font_height, std::abs(double(LeSigned16(p))));
+      break;
+    case 0x041B:  // rectangle, ellipse, round rectangle, arc, pie, chord: the box last
+    case 0x0418:
+    case 0x061C:
+    case 0x0817:
+    case 0x081A:
+    case 0x0830:
+      if (room >= 8) c.work += std::min(BoxArea(c, p + room - 8), canvas);
+      break;
+    case 0x061D:  // pattern fill: operation (2 words), height, width, y, x
+      if (room >= 12)
+        c.work +=
+            std::min((Down(c, LeSigned16(p + 4)) + 1) * (Across(c, LeSigned16(p + 6)) + 1), canvas);
+      break;
+    case 0x0419:  // flood fills, regions and blits: the whole canvas at most
+    case 0x0548:
+    case 0x0228:
+    case 0x0429:
+    case 0x012A:
+    case 0x012B:
+    case 0x0922:
+    case 0x0940:
+    case 0x0B23:
+    case 0x0B41:
+    case 0x0D33:
+    case 0x0F43:
+      c.work += canvas;
+      break;
+    case 0x0213:  // line to: from a position not followed here
+      c.work += std::max(c.width, c.height);
+      break;
+    case 0x0324:  // polygon, polyline: a count, then the points
+    case 0x0325:
+      if (room >= 2 && std::size_t{Le16(p)} * 4 <= room - 2) {
+        c.work += PolyWork(c, p + 2, Le16(p), function == 0x0324);
+      }
+      break;
+    case 0x0538: {  // polypolygon: the polygons' counts, then all their points
+      const std::size_t polygons = room >= 2 ? Le16(p) : 0;
+      if (polygons * 2 > room - 2) break;
+      const std::uint8_t* points = p + 2 + 2 * polygons;
+      std::size_t left = room - 2 - 2 * polygons;
+      for (std::size_t k = 0; k < polygons; ++k) {
+        const std::size_t count = Le16(p + 2 + 2 * k);
+        if (count * 4 > left) break;
+        c.work += PolyWork(c, points, count, true);
+        points += 4 * count;
+        left -= 4 * count;
+      }
+      break;
+    }
+    case 0x0521:  // text out: the letter count first
+      if (room >= 2) c.work += TextWork(c, Le16(p));
+      break;
+    case 0x0A32:  // extended text out: y, x, then the letter count
+      if (room >= 6) c.work += TextWork(c, Le16(p + 4));
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
+
+bool MetafileCanvasAllowed(std::int64_t width, std::int64_t height) {
+  return width >= 1 && height >= 1 && width <= kMaxMetafileCanvasPixels / height;
+}
+
+std::int64_t WmfDrawingWork(const std::uint8_t* data, std::size_t size, std::int64_t width,
+                            std::int64_t height) {
+  constexpr std::size_t kHeaders = 22 + 18, kRecordHeader = 6;  // placeable, then metafile header
+  if (size < kHeaders) return 0;
+  WmfCanvas c;
+  c.width = double(width);
+  c.height = double(height);
+  const std::int64_t box_width = std::int64_t{LeSigned16(data + 10)} - LeSigned16(data + 6);
+  const std::int64_t box_height = std::int64_t{LeSigned16(data + 12)} - LeSigned16(data + 8);
+  c.x_scale = box_width != 0 ? c.width / std::abs(double(box_width)) : 0;
+  c.y_scale = box_height != 0 ? c.height / std::abs(double(box_height)) : 0;
+  for (std::size_t i = kHeaders; size - i >= kRecordHeader;) {
+    const std::uint64_t words = Le32(data + i);
+    const std::uint32_t function = Le16(data + i + 4);
+    if (words < 3 || words > (size - i) / 2 || function == 0) break;
+    AddRecordWork(c, function, data + i + kRecordHeader, words * 2 - kRecordHeader);
+    i += words * 2;
+  }
+  return c.work >= double(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<std::int64_t>(c.work);
+}
+
+bool MetafileDrawingAllowed(const std::uint8_t* data, std::size_t size, PictureFormat format,
+                            std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1) return true;  // nothing is drawn, no image can be made for it
+  if (!MetafileCanvasAllowed(width, height)) return false;
+  if (format != PictureFormat::kWmf) return true;
+  const std::int64_t allowed = kMetafileCanvasesOfWork * width * height +
+                               kMetafileWorkPerByte * static_cast<std::int64_t>(size);
+  return WmfDrawingWork(data, size, width, height) <= allowed;
+}
+
+GifFrame ScaleGifFrame(const GifFrame& frame, std::int32_t screen_width, std::int32_t screen_height,
+                       std::int32_t width, std::int32_t height) {
+  const auto scale = [](std::int64_t length, std::int64_t to, std::int64_t from) {
+    return static_cast<std::int32_t>(from > 0 ? length * to / from : 0);
+  };
+  GifFrame scaled = frame;
+  scaled.left = scale(frame.left, width, screen_width);
+  scaled.top = scale(frame.top, height, screen_height);
+  scaled.width = std::max(1, scale(frame.width, width, screen_width));
+  scaled.height = std::max(1, scale(frame.height, height, screen_height));
+  return scaled;
+}
 
 int MaxJpegScans(std::int64_t width, std::int64_t height) {
   const std::int64_t pixels = std::max<std::int64_t>(1, width) * std::max<std::int64_t>(1, height);
@@ -217,25 +468,54 @@ bool IconWithinLimits(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-std::size_t GifFirstImageLength(const std::uint8_t* data, std::size_t size) {
-  constexpr std::size_t kHeaderAndScreen = 13;
-  if (size < kHeaderAndScreen) return size;
-  std::size_t i = SkipColourTable(data[10], kHeaderAndScreen);
-  while (i < size) {
-    const std::uint8_t block = data[i++];
-    if (block == 0x21) {  // extension: a label, then sub-blocks
-      if (i >= size) return size;
-      i = SkipSubBlocks(data, size, i + 1);
-    } else if (block == 0x2C) {  // image: descriptor, colour table, code size, data
-      constexpr std::size_t kDescriptor = 9;
-      if (size - i < kDescriptor) return size;
-      i = SkipColourTable(data[i + 8], i + kDescriptor) + 1;
-      return i >= size ? size : SkipSubBlocks(data, size, i);
-    } else {
-      return i - 1;  // the trailer, or a byte that no reader goes past
+bool IconEntriesWithinFile(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kDirectory = 6, kEntry = 16;
+  if (size < kDirectory) return false;
+  const std::size_t count = Le16(data + 4);
+  if (count == 0 || (size - kDirectory) / kEntry < count) return false;
+  for (std::size_t e = 0; e < count; ++e) {
+    const std::uint8_t* entry = data + kDirectory + kEntry * e;
+    const std::size_t bytes = Le32(entry + 8), offset = Le32(entry + 12);
+    if (offset > size || bytes > size - offset || !IconImageHoldsItsRows(data + offset, bytes)) {
+      return false;
     }
   }
-  return size;
+  return true;
+}
+
+std::size_t GifFirstImageLength(const std::uint8_t* data, std::size_t size) {
+  const GifWalk walk = WalkToFirstImage(data, size);
+  return walk.end == kPastEnd ? size : walk.end;
+}
+
+bool FindGifFirstFrame(const std::uint8_t* data, std::size_t size, GifFrame* frame) {
+  const GifWalk walk = WalkToFirstImage(data, size);
+  if (walk.descriptor == 0 || walk.end == kPastEnd) return false;
+  const std::uint8_t* d = data + walk.descriptor;
+  frame->left = static_cast<std::int32_t>(Le16(d));
+  frame->top = static_cast<std::int32_t>(Le16(d + 2));
+  frame->width = static_cast<std::int32_t>(Le16(d + 4));
+  frame->height = static_cast<std::int32_t>(Le16(d + 6));
+  frame->descriptor = walk.descriptor;
+  frame->length = walk.end;
+  return true;
+}
+
+std::size_t GifOfFirstFrameLength(const GifFrame& frame) {
+  return frame.length + 1;
+}
+
+void WriteGifOfFirstFrame(const std::uint8_t* data, const GifFrame& frame, std::uint8_t* out) {
+  std::memcpy(out, data, frame.length);
+  const auto put16 = [](std::uint8_t* at, std::int32_t value) {
+    at[0] = static_cast<std::uint8_t>(value & 0xFF);
+    at[1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
+  };
+  put16(out + 6, frame.width);
+  put16(out + 8, frame.height);
+  put16(out + frame.descriptor, 0);
+  put16(out + frame.descriptor + 2, 0);
+  out[frame.length] = 0x3B;  // trailer
 }
 
 bool WmfRecordsWithinLimits(const std::uint8_t* data, std::size_t size) {
@@ -310,14 +590,19 @@ bool EmfRecordsWithinLimits(const std::uint8_t* data, std::size_t size) {
 PictureFormat CheckPictureFile(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr) return PictureFormat::kNone;
   if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) {
-    return size >= 10 && ImageSizeAllowed(Le16(data + 6), Le16(data + 8)) ? PictureFormat::kGif
-                                                                          : PictureFormat::kNone;
+    GifFrame frame;
+    return size >= 10 && ImageSizeAllowed(Le16(data + 6), Le16(data + 8)) &&
+                   FindGifFirstFrame(data, size, &frame) &&
+                   ImageSizeAllowed(frame.width, frame.height)
+               ? PictureFormat::kGif
+               : PictureFormat::kNone;
   }
   if (StartsWith(data, size, "BM", 2)) {
     return BmpWithinLimits(data, size) ? PictureFormat::kBmp : PictureFormat::kNone;
   }
   if (StartsWith(data, size, "\0\0\1\0", 4)) {
-    return IconWithinLimits(data, size) ? PictureFormat::kIco : PictureFormat::kNone;
+    return IconWithinLimits(data, size) && IconEntriesWithinFile(data, size) ? PictureFormat::kIco
+                                                                             : PictureFormat::kNone;
   }
   if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) {
     return JpegWithinLimits(data, size) ? PictureFormat::kJpeg : PictureFormat::kNone;

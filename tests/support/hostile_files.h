@@ -151,14 +151,14 @@ inline std::uint16_t WmfUnits(int pixels) {
   return static_cast<std::uint16_t>((pixels * kWmfUnitsPerInch + 95) / 96);
 }
 
-// A placeable metafile whose bounding box converts to width x height pixels
-// at 96 dots per inch, holding `records` and then the end-of-file record; a
+// A placeable metafile whose bounding box runs from 0, 0 to right, bottom
+// at `units_per_inch`, holding `records` and then the end-of-file record; a
 // record's words are written as it says, its parameters as they are.
-inline Bytes Wmf(int width, int height, const std::vector<WmfRecord>& records) {
+inline Bytes WmfInUnits(std::uint16_t right, std::uint16_t bottom, std::uint16_t units_per_inch,
+                        const std::vector<WmfRecord>& records) {
   Bytes bytes;
   PutLe32(bytes, 0x9AC6CDD7u);
-  const std::uint16_t header[] = {0, 0, 0, WmfUnits(width), WmfUnits(height), kWmfUnitsPerInch,
-                                  0, 0};
+  const std::uint16_t header[] = {0, 0, 0, right, bottom, units_per_inch, 0, 0};
   for (std::uint16_t word : header) PutLe16(bytes, word);
   std::uint16_t checksum = 0;
   for (std::size_t i = 0; i < 20; i += 2) checksum ^= bytes[i] | bytes[i + 1] << 8;
@@ -186,6 +186,12 @@ inline Bytes Wmf(int width, int height, const std::vector<WmfRecord>& records) {
   return bytes;
 }
 
+// A placeable metafile whose bounding box converts to width x height pixels
+// at 96 dots per inch, holding `records`.
+inline Bytes Wmf(int width, int height, const std::vector<WmfRecord>& records) {
+  return WmfInUnits(WmfUnits(width), WmfUnits(height), kWmfUnitsPerInch, records);
+}
+
 // Metafile records: a rectangle (bottom, right, top, left), a polyline of
 // the points given as they are, the same with a point count of its own.
 inline WmfRecord WmfRectangle(std::uint16_t right, std::uint16_t bottom) {
@@ -194,6 +200,68 @@ inline WmfRecord WmfRectangle(std::uint16_t right, std::uint16_t bottom) {
 inline WmfRecord WmfPolyline(std::uint16_t count, std::vector<std::uint16_t> points) {
   points.insert(points.begin(), count);
   return WmfRecordOf(0x0325, std::move(points));
+}
+
+// An icon of one 16 x 16 image with all its pixels, whose directory then
+// claims `count` entries, padded with zeros to `size` bytes: the directory
+// runs past the end of the file.
+inline Bytes IconClaimingEntries(std::uint16_t count, std::size_t size) {
+  Bytes bytes = IconAnnouncing(16, 16);
+  bytes[6 + 8] = 0x68;  // the image's bytes: header, colours and mask
+  bytes[6 + 9] = 0x04;
+  bytes.resize(22 + 0x468, 0);
+  bytes[4] = static_cast<std::uint8_t>(count & 0xFF);
+  bytes[5] = static_cast<std::uint8_t>(count >> 8);
+  if (bytes.size() < size) bytes.resize(size, 0);
+  return bytes;
+}
+
+// An icon of `entries` images, each a 32-bit bitmap header announcing
+// width x height whose pixels the file does not hold.
+inline Bytes IconOfManyEntries(int entries, std::int32_t width, std::int32_t height) {
+  const Bytes one = IconAnnouncing(width, height);
+  const Bytes header(one.begin() + 22, one.end());
+  Bytes bytes = {0, 0, 1, 0};
+  PutLe16(bytes, static_cast<std::uint32_t>(entries));
+  const std::size_t images = 6 + std::size_t{16} * static_cast<std::size_t>(entries);
+  for (int e = 0; e < entries; ++e) {
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+    PutLe32(bytes, static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 4 + 40);
+    PutLe32(bytes,
+            static_cast<std::uint32_t>(images + header.size() * static_cast<std::size_t>(e)));
+  }
+  for (int e = 0; e < entries; ++e) bytes.insert(bytes.end(), header.begin(), header.end());
+  return bytes;
+}
+
+// A polygon of `count` points that zigzags between the top and the bottom of
+// a right x bottom canvas, every edge crossing all of its rows.
+inline WmfRecord WmfZigzagPolygon(std::uint16_t count, std::uint16_t right, std::uint16_t bottom) {
+  std::vector<std::uint16_t> parameters = {count};
+  for (std::uint32_t p = 0; p < count; ++p) {
+    parameters.push_back(static_cast<std::uint16_t>(p * right / count));
+    parameters.push_back(p % 2 == 0 ? 0 : bottom);
+  }
+  return WmfRecordOf(0x0324, std::move(parameters));
+}
+
+// A font of `height` units selected, then one letter written with it.
+inline std::vector<WmfRecord> WmfTextOfHeight(std::int16_t height) {
+  std::vector<std::uint16_t> font = {static_cast<std::uint16_t>(height), 0, 0, 0, 400, 0, 0, 0, 0};
+  for (const char* c = "Helvetica"; *c != 0; c += 2) {
+    font.push_back(static_cast<std::uint16_t>(c[0] | (c[1] != 0 ? c[1] << 8 : 0)));
+  }
+  font.resize(9 + 16, 0);
+  return {WmfRecordOf(0x02FB, std::move(font)), WmfRecordOf(0x012D, {0}),
+          WmfRecordOf(0x0521, {1, 'A', 100, 0})};
+}
+
+// A GIF whose first block, a comment, claims more bytes than follow it.
+inline Bytes GifWithBlockPastTheEnd(int width, int height) {
+  Bytes bytes = ManyFrameGif(width, height, 1);
+  bytes.insert(bytes.begin() + 19, {0x21, 0xFE, 0xFF, 'h', 'i'});
+  bytes.resize(19 + 5);
+  return bytes;
 }
 
 // A file of the table, with the picture it loads as, or none.
@@ -233,6 +301,31 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
   files.push_back({"wmf of 200000 rectangles",
                    Wmf(width, height, std::vector<WmfRecord>(200000, WmfRectangle(right, bottom))),
                    false});
+  // Structure the file cannot have, and work out of proportion to the
+  // picture: an icon directory past the end of the file, icon images that
+  // announce pixels the file does not hold, metafiles that fill the canvas
+  // again and again, cross it with every edge of a huge polygon or write a
+  // letter far larger than it, a metafile canvas of the largest size, a GIF
+  // of one pixel on the largest screen and one whose blocks run past its end.
+  files.push_back(
+      {"ico claiming 55107 entries in 4100 bytes", IconClaimingEntries(55107, 4100), false});
+  files.push_back({"ico of 1000 entries of 4096 x 4096 without their pixels",
+                   IconOfManyEntries(1000, 4096, 4096), false});
+  files.push_back({"wmf of 99990 rectangles over the canvas",
+                   Wmf(width, height, std::vector<WmfRecord>(99990, WmfRectangle(right, bottom))),
+                   false});
+  files.push_back(
+      {"wmf polygon of 32766 points across the canvas drawn 14 times",
+       Wmf(width, height, std::vector<WmfRecord>(14, WmfZigzagPolygon(32766, right, bottom))),
+       false});
+  files.push_back(
+      {"wmf text of font height 32767", Wmf(width, height, WmfTextOfHeight(32767)), false});
+  files.push_back({"wmf canvas of 32767 x 16383",
+                   WmfInUnits(32767, 16383, 96, {WmfRectangle(32767, 16383)}), false});
+  files.push_back({"gif of 1 x 1 on a screen of 32767 x 16383", ManyFrameGif(32767, 16383, 1), true,
+                   32767, 16383});
+  files.push_back(
+      {"gif whose blocks run past its end", GifWithBlockPastTheEnd(width, height), false});
   return files;
 }
 
