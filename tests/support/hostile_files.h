@@ -245,7 +245,7 @@ inline WmfRecord WmfZigzagPolygon(std::uint16_t count, std::uint16_t right, std:
   return WmfRecordOf(0x0324, std::move(parameters));
 }
 
-// A font of `height` units selected, then one letter written with it.
+// A font of `height` units selected, then 16 letters written with it.
 inline std::vector<WmfRecord> WmfTextOfHeight(std::int16_t height) {
   std::vector<std::uint16_t> font = {static_cast<std::uint16_t>(height), 0, 0, 0, 400, 0, 0, 0, 0};
   for (const char* c = "Helvetica"; *c != 0; c += 2) {
@@ -253,7 +253,8 @@ inline std::vector<WmfRecord> WmfTextOfHeight(std::int16_t height) {
   }
   font.resize(9 + 16, 0);
   return {WmfRecordOf(0x02FB, std::move(font)), WmfRecordOf(0x012D, {0}),
-          WmfRecordOf(0x0521, {1, 'A', 100, 0})};
+          WmfRecordOf(0x0521, {16, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141,
+                               100, 0})};
 }
 
 // A GIF whose first block, a comment, claims more bytes than follow it.
