@@ -9,6 +9,7 @@
 
 #include "loading/loading.h"
 #include "platform/image_store.h"
+#include "platform/images/load_budget.h"
 #include "platform/picture.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/library_fixtures.h"
@@ -119,6 +120,20 @@ TEST_F(PictureFallback, AGifFrameIsDrawnAtItsPlaceOnTheLogicalScreen) {
       EXPECT_EQ(At(pixels, x, y), x == 3 && y == 2 ? 0xFFFFFFu : 0u) << x << ", " << y;
     }
   }
+}
+
+TEST_F(PictureFallback, AReaderThatCanBeStoppedEndsTheLoadPastItsBudget) {
+  const platform::LoadBudgetOverride spent(0);
+  const platform::ImageHandle image =
+      LoadPictureFallbackAt(0, LibraryFixture("gif_animated.gif").c_str(), 96, 96);
+#ifdef _WIN32
+  // The system's reader takes the whole stream in one call: only the checks
+  // before it bound it.
+  EXPECT_NE(image, nullptr);
+#else
+  // The reader is fed in chunks and asks the budget between them.
+  EXPECT_EQ(image, nullptr);
+#endif
 }
 
 TEST_F(PictureFallback, UsesTheDefaultResolutionWithoutADisplay) {
