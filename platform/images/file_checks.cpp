@@ -117,54 +117,36 @@ GifWalk WalkToFirstImage(const std::uint8_t* data, std::size_t size) {
   return {};
 }
 
-}  // namespace
-
-bool IconImageHoldsItsRows(const std::uint8_t* image, std::size_t bytes) {
-  constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (bytes >= 8 && std::equal(kPngSignature, kPngSignature + 8, image)) return true;
-  if (bytes < 16) return false;
-  const std::uint64_t header = Le32(image);
-  if (header != 12 && (header < 40 || header > bytes)) return false;
-  const bool core = header == 12;
-  // The height counts the colour rows and the mask rows.
-  const std::int64_t width = core ? Le16(image + 4) : std::abs(std::int64_t{LeSigned32(image + 4)});
-  const std::int64_t height =
-      (core ? Le16(image + 6) : std::abs(std::int64_t{LeSigned32(image + 8)})) / 2;
-  const std::uint64_t bits = core ? Le16(image + 10) : Le16(image + 14);
-  const std::uint32_t compression = core ? 0 : Le32(image + 16);
-  if ((compression != 0 && compression != 3) || !ImageSizeAllowed(width, height) || bits == 0 ||
-      bits > 32) {
-    return true;
-  }
-  std::uint64_t palette = 0;
-  if (bits <= 8) {
-    const std::uint64_t full = std::uint64_t{1} << bits, used = core ? 0 : Le32(image + 32);
-    palette = (used == 0 || used > full ? full : used) * (core ? 3 : 4);
-  }
-  const std::uint64_t masks = compression == 3 && header == 40 ? 12 : 0;
-  const std::uint64_t rows =
-      (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4 * static_cast<std::uint64_t>(height);
-  return header + masks + palette + rows <= bytes;
-}
-
-namespace {
-
 // The announced parts of a bitmap file that a decoder allocates before it
 // reads them (info header, palette, the gap up to the pixels) lie within the
-// file, and its size fits the store.
+// file, its size fits the store, and uncompressed rows (plain or with bit
+// fields) lie within the file, the last row's padding aside: a reader copies
+// them from the pixel offset on as the header sizes them.
 bool BmpWithinLimits(const std::uint8_t* data, std::size_t size) {
-  if (size < 26 || Le32(data + 14) > size - 14 || Le32(data + 10) > size) return false;
-  if (Le32(data + 14) >= 40 && (size < 50 || Le32(data + 46) > size / 4)) return false;
+  const std::uint32_t header = size >= 26 ? Le32(data + 14) : 0;
+  const std::size_t offset = size >= 26 ? Le32(data + 10) : 0;
+  if (size < 26 || header > size - 14 || offset > size) return false;
+  if (header >= 40 && (size < 50 || Le32(data + 46) > size / 4)) return false;
   std::int64_t width = 0, height = 0;
-  if (Le32(data + 14) == 12) {  // OS/2 core header: 16-bit sides
+  std::uint64_t bits = 0, compression = 0;
+  if (header == 12) {  // OS/2 core header: 16-bit sides
     width = Le16(data + 18);
     height = Le16(data + 20);
+    bits = Le16(data + 24);
   } else {
     width = LeSigned32(data + 18);
     height = LeSigned32(data + 22);
     if (height < 0) height = -height;
+    bits = header >= 40 ? Le16(data + 28) : 0;
+    compression = header >= 40 ? Le32(data + 30) : 0;
   }
-  return ImageSizeAllowed(width, height);
+  if (!ImageSizeAllowed(width, height)) return false;
+  if (bits == 0 || bits > 32 || (compression != 0 && compression != 3 && compression != 6)) {
+    return true;  // compressed, or a depth the readers refuse themselves
+  }
+  const std::uint64_t row = (static_cast<std::uint64_t>(width) * bits + 7) / 8;
+  const std::uint64_t stride = (row + 3) / 4 * 4;
+  return stride * static_cast<std::uint64_t>(height - 1) + row <= size - offset;
 }
 
 // Placeable metafile header: key, handle, bounding box, units per inch,
@@ -466,6 +448,34 @@ bool IconWithinLimits(const std::uint8_t* data, std::size_t size) {
     if (width != 0 && height != 0 && !ImageSizeAllowed(width, height)) return false;
   }
   return true;
+}
+
+bool IconImageHoldsItsRows(const std::uint8_t* image, std::size_t bytes) {
+  constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes >= 8 && std::equal(kPngSignature, kPngSignature + 8, image)) return true;
+  if (bytes < 16) return false;
+  const std::uint64_t header = Le32(image);
+  if (header != 12 && (header < 40 || header > bytes)) return false;
+  const bool core = header == 12;
+  // The height counts the colour rows and the mask rows.
+  const std::int64_t width = core ? Le16(image + 4) : std::abs(std::int64_t{LeSigned32(image + 4)});
+  const std::int64_t height =
+      (core ? Le16(image + 6) : std::abs(std::int64_t{LeSigned32(image + 8)})) / 2;
+  const std::uint64_t bits = core ? Le16(image + 10) : Le16(image + 14);
+  const std::uint32_t compression = core ? 0 : Le32(image + 16);
+  if ((compression != 0 && compression != 3) || !ImageSizeAllowed(width, height) || bits == 0 ||
+      bits > 32) {
+    return true;
+  }
+  std::uint64_t palette = 0;
+  if (bits <= 8) {
+    const std::uint64_t full = std::uint64_t{1} << bits, used = core ? 0 : Le32(image + 32);
+    palette = (used == 0 || used > full ? full : used) * (core ? 3 : 4);
+  }
+  const std::uint64_t masks = compression == 3 && header == 40 ? 12 : 0;
+  const std::uint64_t rows =
+      (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4 * static_cast<std::uint64_t>(height);
+  return header + masks + palette + rows <= bytes;
 }
 
 bool IconEntriesWithinFile(const std::uint8_t* data, std::size_t size) {

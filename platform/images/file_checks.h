@@ -137,18 +137,18 @@ bool EmfRecordsWithinLimits(const std::uint8_t* data, std::size_t size);
 enum class PictureFormat { kNone, kGif, kBmp, kIco, kJpeg, kWmf, kEmf };
 
 // The format of a whole picture file, once the checks of that format pass;
-// kNone for any other file and for one the checks refuse. Refused are:
-// a GIF screen or first frame, a BMP or JPEG frame, or any image of an icon
-// file, of a size the image store cannot hold; a GIF whose blocks run past
-// its end before its first image's data end (FindGifFirstFrame); an icon
-// beyond IconEntriesWithinFile; a BMP whose info header, pixel offset or
-// palette lie past the file's end; a JPEG beyond JpegWithinLimits; a placeable metafile
-// (WMF) whose key or checksum is wrong, whose metafile header or largest
-// record runs past the file, whose records fail WmfRecordsWithinLimits or
-// whose bounding box is empty; an enhanced metafile (EMF) whose header is not
-// one, whose frame is empty or whose records fail EmfRecordsWithinLimits.
-// A GIF is checked for its first frame, the only one a reader may decode
-// (see GifFirstImageLength).
+// kNone for any other file and for one the checks refuse. Refused are: a GIF
+// screen or first frame, a BMP or JPEG frame, or any image of an icon file,
+// of a size the image store cannot hold; a GIF whose blocks run past its end
+// before its first image's data end (FindGifFirstFrame); an icon beyond
+// IconEntriesWithinFile; a BMP whose info header, pixel offset, palette or
+// uncompressed rows lie past the file's end; a JPEG beyond JpegWithinLimits;
+// a placeable metafile (WMF) whose key or checksum is wrong, whose metafile
+// header or largest record runs past the file, whose records fail
+// WmfRecordsWithinLimits or whose bounding box is empty; an enhanced metafile
+// (EMF) whose header is not one, whose frame is empty or whose records fail
+// EmfRecordsWithinLimits. A GIF is checked for its first frame, the only one
+// a reader may decode.
 PictureFormat CheckPictureFile(const std::uint8_t* data, std::size_t size);
 
 // True when a metafile that CheckPictureFile took as `format` may be drawn on

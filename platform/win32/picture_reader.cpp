@@ -238,6 +238,10 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
                                      target.height)) {
     return false;
   }
+  // Rows and columns of the place that lie on the target.
+  const std::int32_t rows = std::min(place.height, target.height - place.top);
+  const std::int32_t columns = std::min(place.width, target.width - place.left);
+  if (rows < 1 || columns < 1) return true;
   const std::int32_t width = place.width, height = place.height;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -259,10 +263,7 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
     return false;
   }
   GdiFlush();
-  // Rows copied into the place, clipped to the target.
   const std::int64_t stride = BitmapStride(width, 24);
-  const std::int32_t rows = std::min(height, target.height - place.top);
-  const std::int32_t columns = std::min(width, target.width - place.left);
   for (std::int32_t y = 0; y < rows; ++y) {
     const std::int32_t row = place.top + y;
     std::memcpy(target.bits.get() +

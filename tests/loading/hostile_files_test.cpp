@@ -163,6 +163,18 @@ TEST(IconChecks, TheDirectoryAndEveryImageLieWithinTheFile) {
   EXPECT_TRUE(IconEntriesWithinFile(no_mask.data(), no_mask.size()));
 }
 
+TEST(PictureChecks, UncompressedBitmapRowsLieWithinTheFile) {
+  // 13 x 7 at 24 bits: rows of 39 bytes padded to 40, the last one's padding
+  // at the very end.
+  const Bytes bmp = testing::ReadFileBytes(std::string(MIRELIGHT_FIXTURE_DIR) + "/own/bmp_24.bmp");
+  ASSERT_EQ(bmp.size(), 54u + 7 * 40);
+  for (const std::size_t cut : {0, 1, 2, 40}) {
+    EXPECT_EQ(platform::CheckPictureFile(bmp.data(), bmp.size() - cut),
+              cut <= 1 ? platform::PictureFormat::kBmp : platform::PictureFormat::kNone)
+        << cut;
+  }
+}
+
 TEST(GifFirstImage, TheFirstFrameIsFoundWithinTheFileAndWrittenAlone) {
   using platform::GifFrame;
   Bytes gif = testing::ManyFrameGif(300, 200, 3);
