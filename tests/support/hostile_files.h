@@ -248,9 +248,11 @@ inline WmfRecord WmfZigzagPolygon(std::uint16_t count, std::uint16_t right, std:
 // A font of `height` units selected, then 16 letters written with it.
 inline std::vector<WmfRecord> WmfTextOfHeight(std::int16_t height) {
   std::vector<std::uint16_t> font = {static_cast<std::uint16_t>(height), 0, 0, 0, 400, 0, 0, 0, 0};
-  for (const char* c = "Helvetica"; *c != 0; c += 2) {
-    font.push_back(static_cast<std::uint16_t>(c[0] | (c[1] != 0 ? c[1] << 8 : 0)));
+  const char face[] = "Helvetica";  // with its ending zero: 10 bytes, 5 words
+  for (std::size_t c = 0; c < sizeof face; c += 2) {
+    font.push_back(static_cast<std::uint16_t>(face[c] | face[c + 1] << 8));
   }
+
   font.resize(9 + 16, 0);
   return {WmfRecordOf(0x02FB, std::move(font)), WmfRecordOf(0x012D, {0}),
           WmfRecordOf(0x0521, {16, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141,
