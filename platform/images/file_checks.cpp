@@ -194,76 +194,90 @@ std::int32_t HimetricFromUnits(std::int64_t length, std::int64_t units_per_inch)
 }
 
 // What a metafile's drawing costs on its canvas, as its records are played.
-struct WmfCanvas {
+// The scales only grow: a record that restores an earlier mapping, or one
+// not followed here, cannot make later drawings look smaller than they are.
+struct MetafileCanvas {
   double width = 0;  // pixels
   double height = 0;
-  double x_scale = 0;  // pixels per logical unit
+  double x_scale = 0;  // pixels per logical unit, the largest so far
   double y_scale = 0;
-  bool viewport_set = false;  // positions no longer known: each drawing is the whole canvas
-  double font_height = 0;     // the largest font created, logical units
-  double work = 0;            // pixels touched
+  bool unknown_scale = false;  // each drawing is the whole canvas
+  double font_height = 0;      // the largest font created, logical units
+  double work = 0;             // pixels touched
+
+  void Scale(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) unknown_scale = true;
+    x_scale = std::max(x_scale, std::abs(x));
+    y_scale = std::max(y_scale, std::abs(y));
+  }
+  double Area() const { return width * height; }
 };
 
 // Pixels a length of logical units covers across (or down), at most the canvas.
-double Across(const WmfCanvas& c, std::int64_t units) {
-  return c.viewport_set ? c.width : std::min(std::abs(double(units)) * c.x_scale, c.width);
+double Across(const MetafileCanvas& c, double units) {
+  return c.unknown_scale ? c.width : std::min(std::abs(units) * c.x_scale, c.width);
 }
-double Down(const WmfCanvas& c, std::int64_t units) {
-  return c.viewport_set ? c.height : std::min(std::abs(double(units)) * c.y_scale, c.height);
-}
-
-// A box given as bottom, right, top, left, the order of the records.
-double BoxArea(const WmfCanvas& c, const std::uint8_t* box) {
-  return (Across(c, LeSigned16(box + 2) - LeSigned16(box + 6)) + 1) *
-         (Down(c, LeSigned16(box) - LeSigned16(box + 4)) + 1);
+double Down(const MetafileCanvas& c, double units) {
+  return c.unknown_scale ? c.height : std::min(std::abs(units) * c.y_scale, c.height);
 }
 
-// `count` points (x, y). A filled polygon is scanned row by row over its
-// bounding box, every edge looked at on every row, and covers at most that
-// box; a line steps along the longer side of each segment.
-double PolyWork(const WmfCanvas& c, const std::uint8_t* points, std::size_t count, bool filled) {
+// The pixels of a box filled, at most the canvas.
+double BoxWork(const MetafileCanvas& c, double left, double top, double right, double bottom) {
+  return std::min((Across(c, right - left) + 1) * (Down(c, bottom - top) + 1), c.Area());
+}
+
+// Points stored as pairs of signed 16-bit (point_size 4) or 32-bit (8) values.
+struct Points {
+  const std::uint8_t* at;
+  std::size_t point_size;
+  double X(std::size_t p) const {
+    return point_size == 4 ? LeSigned16(at + 4 * p) : LeSigned32(at + 8 * p);
+  }
+  double Y(std::size_t p) const {
+    return point_size == 4 ? LeSigned16(at + 4 * p + 2) : LeSigned32(at + 8 * p + 4);
+  }
+};
+
+// `count` points. A filled polygon is scanned row by row over its bounding
+// box, every edge looked at on every row, and covers at most that box; a line
+// steps along the longer side of each segment.
+double PolyWork(const MetafileCanvas& c, Points points, std::size_t count, bool filled) {
+  if (count == 0) return 0;
   double work = double(count);
-  std::int64_t left = INT16_MAX, right = INT16_MIN, top = INT16_MAX, bottom = INT16_MIN;
-  for (std::size_t p = 0; p < count; ++p) {
-    const std::int64_t x = LeSigned16(points + 4 * p), y = LeSigned16(points + 4 * p + 2);
+  double left = points.X(0), right = left, top = points.Y(0), bottom = top;
+  for (std::size_t p = 1; p < count; ++p) {
+    const double x = points.X(p), y = points.Y(p);
     left = std::min(left, x), right = std::max(right, x);
     top = std::min(top, y), bottom = std::max(bottom, y);
-    if (!filled && p + 1 < count) {
-      const std::int64_t dx = LeSigned16(points + 4 * p + 4) - x;
-      const std::int64_t dy = LeSigned16(points + 4 * p + 6) - y;
-      work += std::max(Across(c, dx), Down(c, dy));
-    }
+    if (!filled) work += std::max(Across(c, x - points.X(p - 1)), Down(c, y - points.Y(p - 1)));
   }
-  if (filled && count > 0) {
-    const double rows = Down(c, bottom - top) + 1;
-    work +=
-        rows * double(count) + std::min((Across(c, right - left) + 1) * rows, c.width * c.height);
-  }
+  if (filled)
+    work += (Down(c, bottom - top) + 1) * double(count) + BoxWork(c, left, top, right, bottom);
   return work;
 }
 
 // Letters written with the largest font created, each the square of its height.
-double TextWork(const WmfCanvas& c, std::uint64_t letters) {
-  const double height = c.viewport_set ? c.height : std::max(c.font_height * c.y_scale, 1.0);
+double TextWork(const MetafileCanvas& c, std::uint64_t letters) {
+  const double height = c.unknown_scale ? c.height : std::max(c.font_height * c.y_scale, 1.0);
   return double(letters) * height * height;
 }
 
 // Adds the work of one record (`room` bytes of parameters, checked by
 // WmfRecordsWithinLimits) and follows the records that move the canvas.
-void AddRecordWork(WmfCanvas& c, std::uint32_t function, const std::uint8_t* p, std::size_t room) {
-  const double canvas = c.width * c.height;
+void AddWmfRecordWork(MetafileCanvas& c, std::uint32_t function, const std::uint8_t* p,
+                      std::size_t room) {
+  const double canvas = c.Area();
   switch (function) {
     case 0x020C:  // set window extent: y, x
       if (room >= 4 && LeSigned16(p) != 0 && LeSigned16(p + 2) != 0) {
-        c.x_scale = c.width / std::abs(double(LeSigned16(p + 2)));
-        c.y_scale = c.height / std::abs(double(LeSigned16(p)));
+        c.Scale(c.width / LeSigned16(p + 2), c.height / LeSigned16(p));
       }
       break;
     case 0x0410:  // scale window extent, viewport records: scales no longer followed
     case 0x020D:
     case 0x020E:
     case 0x0412:
-      c.viewport_set = true;
+      c.unknown_scale = true;
       break;
     case 0x02FB:  // create font: its height first
       if (room >= 2) c.font_height = std::max(c.font_height, std::abs(double(LeSigned16(p))));
@@ -274,12 +288,14 @@ void AddRecordWork(WmfCanvas& c, std::uint32_t function, const std::uint8_t* p, 
     case 0x0817:
     case 0x081A:
     case 0x0830:
-      if (room >= 8) c.work += std::min(BoxArea(c, p + room - 8), canvas);
+      if (room >= 8) {
+        const std::uint8_t* box = p + room - 8;  // bottom, right, top, left
+        c.work += BoxWork(c, LeSigned16(box + 6), LeSigned16(box + 4), LeSigned16(box + 2),
+                          LeSigned16(box));
+      }
       break;
     case 0x061D:  // pattern fill: operation (2 words), height, width, y, x
-      if (room >= 12)
-        c.work +=
-            std::min((Down(c, LeSigned16(p + 4)) + 1) * (Across(c, LeSigned16(p + 6)) + 1), canvas);
+      if (room >= 12) c.work += BoxWork(c, 0, 0, LeSigned16(p + 6), LeSigned16(p + 4));
       break;
     case 0x0419:  // flood fills, regions and blits: the whole canvas at most
     case 0x0548:
@@ -301,7 +317,7 @@ void AddRecordWork(WmfCanvas& c, std::uint32_t function, const std::uint8_t* p, 
     case 0x0324:  // polygon, polyline: a count, then the points
     case 0x0325:
       if (room >= 2 && std::size_t{Le16(p)} * 4 <= room - 2) {
-        c.work += PolyWork(c, p + 2, Le16(p), function == 0x0324);
+        c.work += PolyWork(c, {p + 2, 4}, Le16(p), function == 0x0324);
       }
       break;
     case 0x0538: {  // polypolygon: the polygons' counts, then all their points
@@ -312,7 +328,7 @@ void AddRecordWork(WmfCanvas& c, std::uint32_t function, const std::uint8_t* p, 
       for (std::size_t k = 0; k < polygons; ++k) {
         const std::size_t count = Le16(p + 2 + 2 * k);
         if (count * 4 > left) break;
-        c.work += PolyWork(c, points, count, true);
+        c.work += PolyWork(c, {points, 4}, count, true);
         points += 4 * count;
         left -= 4 * count;
       }
@@ -339,18 +355,18 @@ std::int64_t WmfDrawingWork(const std::uint8_t* data, std::size_t size, std::int
                             std::int64_t height) {
   constexpr std::size_t kHeaders = 22 + 18, kRecordHeader = 6;  // placeable, then metafile header
   if (size < kHeaders) return 0;
-  WmfCanvas c;
+  MetafileCanvas c;
   c.width = double(width);
   c.height = double(height);
-  const std::int64_t box_width = std::int64_t{LeSigned16(data + 10)} - LeSigned16(data + 6);
-  const std::int64_t box_height = std::int64_t{LeSigned16(data + 12)} - LeSigned16(data + 8);
-  c.x_scale = box_width != 0 ? c.width / std::abs(double(box_width)) : 0;
-  c.y_scale = box_height != 0 ? c.height / std::abs(double(box_height)) : 0;
+  // The bounding box, in logical units, spans the canvas.
+  const double box_width = double(LeSigned16(data + 10)) - LeSigned16(data + 6);
+  const double box_height = double(LeSigned16(data + 12)) - LeSigned16(data + 8);
+  if (box_width != 0 && box_height != 0) c.Scale(c.width / box_width, c.height / box_height);
   for (std::size_t i = kHeaders; size - i >= kRecordHeader;) {
     const std::uint64_t words = Le32(data + i);
     const std::uint32_t function = Le16(data + i + 4);
     if (words < 3 || words > (size - i) / 2 || function == 0) break;
-    AddRecordWork(c, function, data + i + kRecordHeader, words * 2 - kRecordHeader);
+    AddWmfRecordWork(c, function, data + i + kRecordHeader, words * 2 - kRecordHeader);
     i += words * 2;
   }
   return c.work >= double(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<std::int64_t>(c.work);

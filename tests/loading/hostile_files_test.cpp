@@ -224,6 +224,16 @@ TEST(MetafileWork, DrawingIsCountedOnTheCanvas) {
           {testing::WmfRecordOf(0x020C, {std::uint16_t(bottom / 2), std::uint16_t(right / 2)}),
            WmfRectangle(right / 2, bottom / 2)});
   EXPECT_NEAR(double(work(window)), kCanvas, kWidth + kHeight + 1);
+  // Scales only grow: a window that a restored state may bring back still counts.
+  const auto window_of = [](std::uint16_t x, std::uint16_t y) {
+    return testing::WmfRecordOf(0x020C, {y, x});
+  };
+  const Bytes restored =
+      Wmf(kWidth, kHeight,
+          {window_of(right / 2, bottom / 2), testing::WmfRecordOf(0x001E, {}),
+           window_of(right * 2, bottom * 2), testing::WmfRecordOf(0x0127, {0xFFFF}),
+           WmfRectangle(right / 2, bottom / 2)});
+  EXPECT_NEAR(double(work(restored)), kCanvas, kWidth + kHeight + 1);
   // A filled polygon: every point on every row of its box.
   const Bytes polygon = Wmf(kWidth, kHeight, {testing::WmfZigzagPolygon(1000, right, bottom)});
   EXPECT_GE(work(polygon), std::int64_t{1000} * kHeight);
