@@ -345,6 +345,172 @@ void AddWmfRecordWork(MetafileCanvas& c, std::uint32_t function, const std::uint
   }
 }
 
+float LeFloat(const std::uint8_t* p) {
+  const std::uint32_t bits = Le32(p);
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// An enhanced metafile's mapping from logical units to the canvas: the
+// picture frame, in device units, spans the canvas; the mapping mode, the
+// window and viewport extents and the world transform scale the rest.
+struct EmfMapping {
+  double canvas_x = 0;  // canvas pixels per device unit
+  double canvas_y = 0;
+  double millimetre_x = 96 / 25.4;  // device units per millimetre
+  double millimetre_y = 96 / 25.4;
+  std::uint32_t mode = 1;  // MM_TEXT: a logical unit is a device unit
+  double window_x = 1, window_y = 1, viewport_x = 1, viewport_y = 1;
+  double world = 1;  // the largest length a logical unit of the world transform becomes
+
+  double Page(bool across) const {
+    const double millimetre = across ? millimetre_x : millimetre_y;
+    switch (mode) {
+      case 2:  // MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS
+        return millimetre * 0.1;
+      case 3:
+        return millimetre * 0.01;
+      case 4:
+        return millimetre * 0.254;
+      case 5:
+        return millimetre * 0.0254;
+      case 6:
+        return millimetre * 25.4 / 1440;
+      case 7:  // MM_ISOTROPIC, MM_ANISOTROPIC: viewport over window
+      case 8:
+        return across ? viewport_x / window_x : viewport_y / window_y;
+      default:
+        return 1;
+    }
+  }
+  void ScaleCanvas(MetafileCanvas& c) const {
+    c.Scale(canvas_x * Page(true) * world, canvas_y * Page(false) * world);
+  }
+};
+
+// A world transform's eM11, eM12, eM21, eM22: the largest length it makes
+// of a unit length, at most.
+double WorldScale(const std::uint8_t* p) {
+  return std::max(std::abs(double(LeFloat(p))) + std::abs(double(LeFloat(p + 8))),
+                  std::abs(double(LeFloat(p + 4))) + std::abs(double(LeFloat(p + 12))));
+}
+
+// Follows the records that change the mapping; false for any other.
+bool FollowEmfMapping(EmfMapping& m, std::uint32_t type, const std::uint8_t* r,
+                      std::size_t length) {
+  const auto value = [&](std::size_t at) { return double(LeSigned32(r + at)); };
+  switch (type) {
+    case 17:  // set mapping mode
+      if (length >= 12) m.mode = Le32(r + 8);
+      return true;
+    case 9:  // set window extent, set viewport extent: cx, cy
+    case 11:
+      if (length >= 16 && value(8) != 0 && value(12) != 0) {
+        (type == 9 ? m.window_x : m.viewport_x) = value(8);
+        (type == 9 ? m.window_y : m.viewport_y) = value(12);
+      }
+      return true;
+    case 31:  // scale viewport extent, scale window extent: x and y numerator, denominator
+    case 32:
+      if (length >= 24 && value(8) != 0 && value(12) != 0 && value(16) != 0 && value(20) != 0) {
+        (type == 31 ? m.viewport_x : m.window_x) *= value(8) / value(12);
+        (type == 31 ? m.viewport_y : m.window_y) *= value(16) / value(20);
+      }
+      return true;
+    case 35:  // set world transform
+      if (length >= 32) m.world = WorldScale(r + 8);
+      return true;
+    case 36:  // modify world transform: the transform, then how
+      if (length >= 36) {
+        const std::uint32_t how = Le32(r + 32);
+        m.world = how == 1 ? 1 : how == 4 ? WorldScale(r + 8) : m.world * WorldScale(r + 8);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Adds the work of one drawing record of `length` bytes (its points checked
+// by EmfRecordsWithinLimits).
+void AddEmfRecordWork(MetafileCanvas& c, std::uint32_t type, const std::uint8_t* r,
+                      std::size_t length) {
+  const auto value = [&](std::size_t at) { return double(LeSigned32(r + at)); };
+  const auto has = [&](std::size_t end) { return length >= end; };
+  switch (type) {
+    case 42:  // ellipse, rectangle, round rectangle, arc, chord, pie, arc to: the box first
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+    case 55:
+      if (has(24)) c.work += BoxWork(c, value(8), value(12), value(16), value(20));
+      break;
+    case 76:  // blits from x, y, width, height on
+    case 77:
+    case 78:
+    case 114:
+    case 116:
+      if (has(40)) c.work += BoxWork(c, 0, 0, value(32), value(36));
+      break;
+    case 80:  // device bits: the source's width and height
+      if (has(48)) c.work += BoxWork(c, 0, 0, value(40), value(44));
+      break;
+    case 81:  // stretched device bits: the destination's width and height further on
+      if (has(80)) c.work += BoxWork(c, 0, 0, value(72), value(76));
+      break;
+    case 53:  // flood fill, paths, regions, parallelogram blit, gradients, poly-texts
+    case 62:
+    case 63:
+    case 64:
+    case 71:
+    case 72:
+    case 73:
+    case 74:
+    case 79:
+    case 96:
+    case 97:
+    case 118:
+      c.work += c.Area();
+      break;
+    case 54:  // line to: from a position not followed here
+      c.work += std::max(c.width, c.height);
+      break;
+    case 82:  // create font: its height first in the logical font
+      if (has(16)) c.font_height = std::max(c.font_height, std::abs(value(12)));
+      break;
+    case 83:  // text out: the letter count in the text record
+    case 84:
+      if (has(48)) c.work += TextWork(c, Le32(r + 44));
+      break;
+    default:
+      const std::size_t point_size = (type >= 2 && type <= 8) ? 8 : 4;
+      if ((type >= 2 && type <= 6) || (type >= 85 && type <= 89)) {
+        // Poly-records: bounds, count, points.
+        const std::size_t count = has(28) ? Le32(r + 24) : 0;
+        if (count <= (length - 28) / point_size) {
+          c.work += PolyWork(c, {r + 28, point_size}, count, type == 3 || type == 86);
+        }
+      } else if (type == 7 || type == 8 || type == 90 || type == 91) {
+        // Multi-poly: bounds, number of polys, points in all, each one's count, the points.
+        const std::size_t polys = has(32) ? Le32(r + 24) : 0;
+        if (polys > (length - 32) / 4) break;
+        const std::uint8_t* points = r + 32 + 4 * polys;
+        std::size_t left = length - 32 - 4 * polys;
+        for (std::size_t k = 0; k < polys; ++k) {
+          const std::size_t count = Le32(r + 32 + 4 * k);
+          if (count > left / point_size) break;
+          c.work += PolyWork(c, {points, point_size}, count, type == 8 || type == 91);
+          points += point_size * count;
+          left -= point_size * count;
+        }
+      }
+      break;
+  }
+}
+
 }  // namespace
 
 bool MetafileCanvasAllowed(std::int64_t width, std::int64_t height) {
@@ -372,14 +538,52 @@ std::int64_t WmfDrawingWork(const std::uint8_t* data, std::size_t size, std::int
   return c.work >= double(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<std::int64_t>(c.work);
 }
 
+std::int64_t EmfDrawingWork(const std::uint8_t* data, std::size_t size, std::int64_t width,
+                            std::int64_t height) {
+  constexpr std::size_t kHeader = 88;
+  if (size < kHeader) return 0;
+  MetafileCanvas c;
+  c.width = double(width);
+  c.height = double(height);
+  EmfMapping m;
+  // The frame is in HIMETRIC; the reference device's size in pixels and in
+  // millimetres gives its units per millimetre.
+  if (LeSigned32(data + 72) > 0 && LeSigned32(data + 80) > 0) {
+    m.millimetre_x = double(LeSigned32(data + 72)) / LeSigned32(data + 80);
+  }
+  if (LeSigned32(data + 76) > 0 && LeSigned32(data + 84) > 0) {
+    m.millimetre_y = double(LeSigned32(data + 76)) / LeSigned32(data + 84);
+  }
+  const double frame_x = (double(LeSigned32(data + 32)) - LeSigned32(data + 24)) / 100;
+  const double frame_y = (double(LeSigned32(data + 36)) - LeSigned32(data + 28)) / 100;
+  m.canvas_x = c.width / (frame_x * m.millimetre_x);
+  m.canvas_y = c.height / (frame_y * m.millimetre_y);
+  m.ScaleCanvas(c);
+  for (std::size_t i = 0; size - i >= 8;) {
+    const std::uint32_t type = Le32(data + i);
+    const std::size_t length = Le32(data + i + 4);
+    if (length < 8 || length > size - i || type == 14) break;  // 14: end of file
+    if (FollowEmfMapping(m, type, data + i, length)) {
+      m.ScaleCanvas(c);
+    } else {
+      AddEmfRecordWork(c, type, data + i, length);
+    }
+    i += length;
+  }
+  return c.work >= double(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<std::int64_t>(c.work);
+}
+
 bool MetafileDrawingAllowed(const std::uint8_t* data, std::size_t size, PictureFormat format,
                             std::int64_t width, std::int64_t height) {
   if (width < 1 || height < 1) return true;  // nothing is drawn, no image can be made for it
   if (!MetafileCanvasAllowed(width, height)) return false;
-  if (format != PictureFormat::kWmf) return true;
+  const std::int64_t work =
+      format == PictureFormat::kWmf   ? WmfDrawingWork(data, size, width, height)
+      : format == PictureFormat::kEmf ? EmfDrawingWork(data, size, width, height)
+                                      : 0;
   const std::int64_t allowed = kMetafileCanvasesOfWork * width * height +
                                kMetafileWorkPerByte * static_cast<std::int64_t>(size);
-  return WmfDrawingWork(data, size, width, height) <= allowed;
+  return work <= allowed;
 }
 
 GifFrame ScaleGifFrame(const GifFrame& frame, std::int32_t screen_width, std::int32_t screen_height,

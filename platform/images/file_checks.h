@@ -119,8 +119,9 @@ inline constexpr std::int64_t kMetafileWorkPerByte = 8;
 // polygon every point on every row of its bounding box, as the scan looks at
 // every edge on every row; a pixel for every step of a line; and
 // for text the square of its font's height on the canvas for every letter.
-// Positions follow the window's extent as the records set it; once a record
-// changes the viewport, every drawing counts as the whole canvas.
+// Positions follow the window's extent as the records set it, at the largest
+// scale so far; once a record changes the viewport, every drawing counts as
+// the whole canvas.
 std::int64_t WmfDrawingWork(const std::uint8_t* data, std::size_t size, std::int64_t width,
                             std::int64_t height);
 
@@ -151,10 +152,17 @@ enum class PictureFormat { kNone, kGif, kBmp, kIco, kJpeg, kWmf, kEmf };
 // a reader may decode.
 PictureFormat CheckPictureFile(const std::uint8_t* data, std::size_t size);
 
+// The same for an enhanced metafile (`data` starts at its header record,
+// CheckPictureFile took it): blits count their destination, and positions
+// follow the frame, the mapping mode, the window and viewport extents and
+// the world transform as the records set them, at the largest scale so far.
+std::int64_t EmfDrawingWork(const std::uint8_t* data, std::size_t size, std::int64_t width,
+                            std::int64_t height);
+
 // True when a metafile that CheckPictureFile took as `format` may be drawn on
-// a canvas of width x height pixels: the canvas is allowed and, for a WMF,
-// WmfDrawingWork stays within kMetafileCanvasesOfWork canvases and
-// kMetafileWorkPerByte for every byte of the file.
+// a canvas of width x height pixels: the canvas is allowed and its drawing
+// work (WmfDrawingWork, EmfDrawingWork) stays within kMetafileCanvasesOfWork
+// canvases and kMetafileWorkPerByte for every byte of the file.
 bool MetafileDrawingAllowed(const std::uint8_t* data, std::size_t size, PictureFormat format,
                             std::int64_t width, std::int64_t height);
 

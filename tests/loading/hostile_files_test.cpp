@@ -16,6 +16,8 @@ namespace mirelight {
 namespace {
 
 using mirelight::testing::Bytes;
+using mirelight::testing::Emf;
+using mirelight::testing::EmfRecord;
 using mirelight::testing::WriteTempFile;
 
 class HostileFiles : public ::testing::Test {
@@ -261,38 +263,35 @@ TEST(MetafileWork, DrawingIsCountedOnTheCanvas) {
   EXPECT_TRUE(allowed(one, 0, 4097));  // nothing drawn: the image is not made
 }
 
-// An enhanced metafile of a header record and the given records, then the
-// end-of-file record.
-Bytes Emf(const std::vector<Bytes>& records) {
-  Bytes body;
-  for (const Bytes& record : records) body.insert(body.end(), record.begin(), record.end());
-  Bytes eof;
-  testing::PutLe32(eof, 14);
-  testing::PutLe32(eof, 20);
-  for (int i = 0; i < 3; ++i) testing::PutLe32(eof, 0);
-  body.insert(body.end(), eof.begin(), eof.end());
-  Bytes emf;
-  testing::PutLe32(emf, 1);
-  testing::PutLe32(emf, 88);
-  for (const std::uint32_t v : {0u, 0u, 96u, 48u, 0u, 0u, 2540u, 1270u}) testing::PutLe32(emf, v);
-  testing::PutLe32(emf, 0x464D4520u);  // " EMF"
-  testing::PutLe32(emf, 0x10000);
-  testing::PutLe32(emf, static_cast<std::uint32_t>(88 + body.size()));
-  testing::PutLe32(emf, static_cast<std::uint32_t>(records.size() + 2));
-  while (emf.size() < 88) emf.push_back(0);
-  emf.insert(emf.end(), body.begin(), body.end());
-  return emf;
-}
-
-// An enhanced metafile record: type, length (counted from the values), values.
-Bytes EmfRecord(std::uint32_t type, const std::vector<std::uint32_t>& values,
-                std::uint32_t length = 0) {
-  Bytes record;
-  testing::PutLe32(record, type);
-  testing::PutLe32(record,
-                   length != 0 ? length : static_cast<std::uint32_t>(8 + 4 * values.size()));
-  for (const std::uint32_t v : values) testing::PutLe32(record, v);
-  return record;
+TEST(MetafileWork, EnhancedMetafileDrawingIsCountedOnTheCanvas) {
+  // The fixture's frame: 96 x 48 device units at 96 dots per inch.
+  constexpr std::int64_t kWidth = 96, kHeight = 48, kCanvas = kWidth * kHeight;
+  const auto work = [](const Bytes& emf) {
+    return platform::EmfDrawingWork(emf.data(), emf.size(), kWidth, kHeight);
+  };
+  const Bytes whole = EmfRecord(43, {0, 0, 96, 48}), quarter = EmfRecord(43, {0, 0, 48, 24});
+  EXPECT_EQ(work(Emf({whole})), kCanvas);
+  EXPECT_NEAR(double(work(Emf({quarter}))), kCanvas / 4, kWidth + kHeight);
+  // The quarter made the whole canvas by a world transform of 2, or by a
+  // window half the viewport, whatever a later record restores.
+  const std::uint32_t two = 0x40000000;  // 2.0f
+  EXPECT_EQ(
+      work(Emf({EmfRecord(35, {two, 0, 0, two, 0, 0}), EmfRecord(34, {0xFFFFFFFFu}), quarter})),
+      kCanvas);
+  EXPECT_EQ(work(Emf({EmfRecord(17, {8}), EmfRecord(9, {48, 24}), EmfRecord(11, {96, 48}),
+                      EmfRecord(34, {0xFFFFFFFFu}), quarter})),
+            kCanvas);
+  // A stretched blit covers its destination.
+  std::vector<std::uint32_t> blit(18, 0);
+  blit[16] = 48, blit[17] = 24;  // destination width and height, at byte 72
+  EXPECT_NEAR(double(work(Emf({EmfRecord(81, blit)}))), kCanvas / 4, kWidth + kHeight);
+  // Too many canvases are refused.
+  const auto allowed = [](const Bytes& emf) {
+    return platform::MetafileDrawingAllowed(emf.data(), emf.size(), platform::PictureFormat::kEmf,
+                                            kWidth, kHeight);
+  };
+  EXPECT_TRUE(allowed(Emf(std::vector<Bytes>(platform::kMetafileCanvasesOfWork - 1, whole))));
+  EXPECT_FALSE(allowed(Emf(std::vector<Bytes>(2 * platform::kMetafileCanvasesOfWork, whole))));
 }
 
 TEST(PictureChecks, EnhancedMetafileRecordsAreWalked) {

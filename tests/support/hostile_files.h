@@ -267,6 +267,47 @@ inline Bytes GifWithBlockPastTheEnd(int width, int height) {
   return bytes;
 }
 
+// An enhanced metafile record: type, length (counted from the values), values.
+inline Bytes EmfRecord(std::uint32_t type, const std::vector<std::uint32_t>& values,
+                       std::uint32_t length = 0) {
+  Bytes record;
+  PutLe32(record, type);
+  PutLe32(record, length != 0 ? length : static_cast<std::uint32_t>(8 + 4 * values.size()));
+  for (const std::uint32_t v : values) PutLe32(record, v);
+  return record;
+}
+
+// An enhanced metafile of a header record and the given records, then the
+// end-of-file record, whose bounds run from 0, 0 to width, height and whose
+// frame converts to width x height pixels at 96 dots per inch.
+inline Bytes EmfOfSize(std::uint32_t width, std::uint32_t height,
+                       const std::vector<Bytes>& records) {
+  Bytes body;
+  for (const Bytes& record : records) body.insert(body.end(), record.begin(), record.end());
+  const Bytes eof = EmfRecord(14, {0, 0, 0});
+  body.insert(body.end(), eof.begin(), eof.end());
+  Bytes emf;
+  PutLe32(emf, 1);
+  PutLe32(emf, 88);
+  const std::uint32_t frame_width = (width * 2540 + 95) / 96;
+  const std::uint32_t frame_height = (height * 2540 + 95) / 96;
+  for (const std::uint32_t v : {0u, 0u, width, height, 0u, 0u, frame_width, frame_height}) {
+    PutLe32(emf, v);
+  }
+  PutLe32(emf, 0x464D4520u);  // " EMF"
+  PutLe32(emf, 0x10000);
+  PutLe32(emf, static_cast<std::uint32_t>(88 + body.size()));
+  PutLe32(emf, static_cast<std::uint32_t>(records.size() + 2));
+  while (emf.size() < 88) emf.push_back(0);
+  emf.insert(emf.end(), body.begin(), body.end());
+  return emf;
+}
+
+// The same of an inch by half an inch.
+inline Bytes Emf(const std::vector<Bytes>& records) {
+  return EmfOfSize(96, 48, records);
+}
+
 // A file of the table, with the picture it loads as, or none.
 struct HostileFile {
   std::string name;
@@ -317,6 +358,13 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
   files.push_back({"wmf of 99990 rectangles over the canvas",
                    Wmf(width, height, std::vector<WmfRecord>(99990, WmfRectangle(right, bottom))),
                    false});
+  const auto emf_width = static_cast<std::uint32_t>(width);
+  const auto emf_height = static_cast<std::uint32_t>(height);
+  files.push_back(
+      {"emf of 99990 rectangles over the canvas",
+       EmfOfSize(emf_width, emf_height,
+                 std::vector<Bytes>(99990, EmfRecord(43, {0, 0, emf_width, emf_height}))),
+       false});
   files.push_back(
       {"wmf polygon of 32766 points across the canvas drawn 14 times",
        Wmf(width, height, std::vector<WmfRecord>(14, WmfZigzagPolygon(32766, right, bottom))),
