@@ -173,7 +173,7 @@ inline Bytes WmfInUnits(std::uint16_t right, std::uint16_t bottom, std::uint16_t
   PutLe16(bytes, 9);
   PutLe16(bytes, 0x300);
   PutLe32(bytes, total);
-  PutLe16(bytes, 0);
+  PutLe16(bytes, 1);  // room for the one object (a font) that a record may create
   PutLe32(bytes, largest);
   PutLe16(bytes, 0);
   for (const WmfRecord& r : records) {
