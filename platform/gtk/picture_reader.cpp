@@ -66,7 +66,9 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer u
 }
 
 // Bytes given to a loader at a time, the load's budget asked between them.
-constexpr std::size_t kChunk = 64 * 1024;
+// Large, since the JPEG loader draws what a progressive file holds so far
+// after every write that completes a scan.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 // Feeds the bytes to the loader in chunks; false on a loader error or once
 // the load's budget is spent.
