@@ -29,18 +29,24 @@ struct PictureDeleter {
 using PicturePointer = std::unique_ptr<Picture, PictureDeleter>;
 
 // Decodes `data`. A raster picture's natural size is its pixel size at
-// x_dpi / y_dpi (see HimetricFromPixels); a metafile's comes from its header.
-// `data` must stay valid as long as the picture. Null when the data is no
-// picture this reader knows, cannot be decoded or announces a size the image
-// store cannot hold.
+// x_dpi / y_dpi (see HimetricFromPixels), a GIF's that of its logical screen,
+// of which only the first frame is decoded, alone; a metafile's comes from
+// its header. `data` must stay valid as long as the picture. Null when the
+// data is no picture this reader knows, cannot be decoded, announces a size
+// the image store cannot hold or, for a metafile, a canvas or drawing work
+// at its natural size beyond the limits of MetafileDrawingAllowed
+// (platform/images/file_checks.h).
 PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
                            std::int32_t y_dpi);
 
 void PictureHimetricSize(const Picture& picture, std::int32_t* width, std::int32_t* height);
 
 // Draws the whole picture, scaled to the whole of `target` and upright;
-// transparent parts are composited over black. False, with `target`
-// unchanged, when `target` is not 24-bit or the picture cannot be rendered.
+// transparent parts are composited over black. A GIF's frame is drawn at its
+// place on the screen: the rest of `target` is left as it is (black in a new
+// image). False, with `target` unchanged, when `target` is not 24-bit, the
+// picture cannot be rendered or, for a metafile, `target` is a canvas beyond
+// the limits of MetafileDrawingAllowed.
 bool DrawPicture(const Picture& picture, Bitmap& target);
 
 // HIMETRIC length of `pixels` at `dpi`, rounded up, so that the truncating

@@ -3,10 +3,12 @@
 // damaged files.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <cstring>
+#include <algorithm>
+#include <memory>
 #include <new>
 
 #include "platform/images/file_checks.h"
+#include "platform/images/load_budget.h"
 #include "platform/picture.h"
 
 namespace mirelight::platform {
@@ -17,7 +19,10 @@ struct Picture {
   PictureKind kind;
   std::int32_t himetric_width;
   std::int32_t himetric_height;
-  GdkPixbuf* raster;         // kRaster: the decoded image (first frame)
+  GdkPixbuf* raster;  // kRaster: the decoded image (a GIF's first frame alone)
+  GifFrame place;     // kRaster: where it lies on a screen of screen_width x screen_height
+  std::int32_t screen_width;
+  std::int32_t screen_height;
   const std::uint8_t* data;  // kWmf: the caller's file bytes
   std::size_t size;
 };
@@ -51,12 +56,30 @@ struct Prepared {
 // the loader allocates it; forces the size of a metafile rendering.
 void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer user) {
   auto* prepared = static_cast<Prepared*>(user);
+  AnnounceLoadPixels(std::int64_t{width} * height);
   if (prepared->width > 0) {
     gdk_pixbuf_loader_set_size(loader, prepared->width, prepared->height);
   } else if (width > 0 && height > 0 && !ImageSizeAllowed(width, height)) {
     prepared->too_large = true;
     gdk_pixbuf_loader_set_size(loader, 1, 1);
   }
+}
+
+// Bytes given to a loader at a time, the load's budget asked between them.
+// Large, since the JPEG loader draws what a progressive file holds so far
+// after every write that completes a scan.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// Feeds the bytes to the loader in chunks; false on a loader error or once
+// the load's budget is spent.
+bool WriteInChunks(GdkPixbufLoader* loader, const std::uint8_t* data, std::size_t size) {
+  for (std::size_t at = 0; at < size; at += kChunk) {
+    if (LoadBudgetSpent() ||
+        !gdk_pixbuf_loader_write(loader, data + at, std::min(kChunk, size - at), nullptr)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Runs the gdk-pixbuf loader `type` over the bytes; a forced size of 0 keeps
@@ -67,19 +90,10 @@ GdkPixbuf* LoadPixbuf(const char* type, const std::uint8_t* data, std::size_t si
   if (loader == nullptr) return nullptr;
   Prepared prepared{false, width, height};
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &prepared);
-  bool written = false;
-  if (std::strcmp(type, "gif") == 0) {
-    // Only the first frame is shown: the loader gets no more frames to decode
-    // than that, however many the file holds, and then the trailer.
-    static const guchar kTrailer = 0x3B;
-    written = gdk_pixbuf_loader_write(loader, data, GifFirstImageLength(data, size), nullptr) &&
-              gdk_pixbuf_loader_write(loader, &kTrailer, 1, nullptr);
-  } else {
-    written = gdk_pixbuf_loader_write(loader, data, size, nullptr);
-  }
+  const bool written = WriteInChunks(loader, data, size);
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
   GdkPixbuf* pixbuf = nullptr;
-  if (written && closed && !prepared.too_large) {
+  if (written && closed && !prepared.too_large && !LoadBudgetSpent()) {
     pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     if (pixbuf != nullptr) g_object_ref(pixbuf);
   }
@@ -95,6 +109,65 @@ GdkPixbuf* LoadPixbuf(const char* type, const std::uint8_t* data, std::size_t si
   return pixbuf;
 }
 
+// A GIF's first frame decoded alone, at its own size: the loader would
+// composite it onto the whole logical screen, however little of it the frame
+// covers. The picture keeps the screen's size and the frame's place on it.
+bool ReadGifFrame(Picture& picture, const std::uint8_t* data, std::size_t size) {
+  GifFrame frame;
+  if (!FindGifFirstFrame(data, size, &frame)) return false;
+  std::unique_ptr<std::uint8_t[]> alone(new (std::nothrow)
+                                            std::uint8_t[GifOfFirstFrameLength(frame)]);
+  if (alone == nullptr) return false;
+  WriteGifOfFirstFrame(data, frame, alone.get());
+  picture.raster = LoadPixbuf("gif", alone.get(), GifOfFirstFrameLength(frame), 0, 0);
+  picture.place = frame;
+  picture.screen_width = static_cast<std::int32_t>(data[6] | data[7] << 8);
+  picture.screen_height = static_cast<std::int32_t>(data[8] | data[9] << 8);
+  return picture.raster != nullptr;
+}
+
+// Any other raster, which fills its screen.
+bool ReadRaster(Picture& picture, const char* type, const std::uint8_t* data, std::size_t size) {
+  picture.raster = LoadPixbuf(type, data, size, 0, 0);
+  if (picture.raster == nullptr) return false;
+  picture.screen_width = picture.place.width = gdk_pixbuf_get_width(picture.raster);
+  picture.screen_height = picture.place.height = gdk_pixbuf_get_height(picture.raster);
+  return true;
+}
+
+// Copies the pixbuf into the target with its top-left corner at left, top,
+// clipped to the target, composited over black.
+void CopyPixbuf(const GdkPixbuf* pixbuf, Bitmap& target, std::int32_t left, std::int32_t top) {
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  const int source_stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
+  const std::int32_t width = std::min(gdk_pixbuf_get_width(pixbuf), target.width - left);
+  const std::int32_t height = std::min(gdk_pixbuf_get_height(pixbuf), target.height - top);
+  for (std::int32_t y = 0; y < height; ++y) {
+    const guint8* in = source + std::int64_t{y} * source_stride;
+    const std::int32_t row = top + y;
+    std::uint8_t* out =
+        target.bits.get() +
+        std::int64_t{target.bottom_up ? target.height - 1 - row : row} * target.stride +
+        std::int64_t{left} * 3;
+    for (std::int32_t x = 0; x < width; ++x, in += channels, out += 3) {
+      const int a = alpha ? in[3] : 255;
+      out[0] = static_cast<std::uint8_t>((in[2] * a + 127) / 255);
+      out[1] = static_cast<std::uint8_t>((in[1] * a + 127) / 255);
+      out[2] = static_cast<std::uint8_t>((in[0] * a + 127) / 255);
+    }
+  }
+}
+
+// The metafile rendered at width x height, under a budget of its own when
+// no load runs (the rendering is the work of the load that asked for it).
+GdkPixbuf* DrawWmf(const Picture& picture, std::int32_t width, std::int32_t height) {
+  const LoadBudget budget(picture.size);
+  AnnounceLoadPixels(std::int64_t{width} * height);
+  return LoadPixbuf("wmf", picture.data, picture.size, width, height);
+}
+
 }  // namespace
 
 std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
@@ -104,6 +177,7 @@ std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
 
 PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
                            std::int32_t y_dpi) {
+  const LoadBudget budget(size);
   PicturePointer picture(new (std::nothrow) Picture{});
   if (picture == nullptr) return nullptr;
   picture->data = data;
@@ -112,16 +186,16 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
   const PictureFormat format = CheckPictureFile(data, size);
   if (const char* type = RasterLoaderFor(format)) {
     picture->kind = PictureKind::kRaster;
-    picture->raster = LoadPixbuf(type, data, size, 0, 0);
-    if (picture->raster != nullptr) {
-      picture->himetric_width = HimetricFromPixels(gdk_pixbuf_get_width(picture->raster), x_dpi);
-      picture->himetric_height = HimetricFromPixels(gdk_pixbuf_get_height(picture->raster), y_dpi);
-      ok = true;
-    }
+    ok = format == PictureFormat::kGif ? ReadGifFrame(*picture, data, size)
+                                       : ReadRaster(*picture, type, data, size);
+    picture->himetric_width = HimetricFromPixels(picture->screen_width, x_dpi);
+    picture->himetric_height = HimetricFromPixels(picture->screen_height, y_dpi);
   } else if (format == PictureFormat::kWmf) {
     picture->kind = PictureKind::kWmf;
     PlaceableWmfHimetricSize(data, &picture->himetric_width, &picture->himetric_height);
-    ok = true;
+    ok = MetafileDrawingAllowed(data, size, format,
+                                std::int64_t{picture->himetric_width} * x_dpi / 2540,
+                                std::int64_t{picture->himetric_height} * y_dpi / 2540);
   }
   if (!ok) picture.reset();
   return picture;
@@ -138,38 +212,29 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
     return false;
   }
   const std::int32_t width = target.width, height = target.height;
+  GifFrame place{0, 0, width, height};
   GdkPixbuf* pixbuf = nullptr;
   switch (picture.kind) {
     case PictureKind::kRaster:
-      pixbuf = gdk_pixbuf_get_width(picture.raster) == width &&
-                       gdk_pixbuf_get_height(picture.raster) == height
+      place =
+          ScaleGifFrame(picture.place, picture.screen_width, picture.screen_height, width, height);
+      pixbuf = gdk_pixbuf_get_width(picture.raster) == place.width &&
+                       gdk_pixbuf_get_height(picture.raster) == place.height
                    ? GDK_PIXBUF(g_object_ref(picture.raster))
-                   : gdk_pixbuf_scale_simple(picture.raster, width, height, GDK_INTERP_BILINEAR);
+                   : gdk_pixbuf_scale_simple(picture.raster, place.width, place.height,
+                                             GDK_INTERP_BILINEAR);
       break;
     case PictureKind::kWmf:
-      pixbuf = LoadPixbuf("wmf", picture.data, picture.size, width, height);
+      if (!MetafileDrawingAllowed(picture.data, picture.size, PictureFormat::kWmf, width, height)) {
+        return false;
+      }
+      pixbuf = DrawWmf(picture, width, height);
       break;
   }
   if (pixbuf == nullptr) return false;
   const bool fits =
-      gdk_pixbuf_get_width(pixbuf) == width && gdk_pixbuf_get_height(pixbuf) == height;
-  if (fits) {
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    const int source_stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
-    for (std::int32_t y = 0; y < height; ++y) {
-      const guint8* in = source + std::int64_t{y} * source_stride;
-      std::uint8_t* out =
-          target.bits.get() + std::int64_t{target.bottom_up ? height - 1 - y : y} * target.stride;
-      for (std::int32_t x = 0; x < width; ++x, in += channels, out += 3) {
-        const int a = alpha ? in[3] : 255;
-        out[0] = static_cast<std::uint8_t>((in[2] * a + 127) / 255);
-        out[1] = static_cast<std::uint8_t>((in[1] * a + 127) / 255);
-        out[2] = static_cast<std::uint8_t>((in[0] * a + 127) / 255);
-      }
-    }
-  }
+      gdk_pixbuf_get_width(pixbuf) == place.width && gdk_pixbuf_get_height(pixbuf) == place.height;
+  if (fits) CopyPixbuf(pixbuf, target, place.left, place.top);
   g_object_unref(pixbuf);
   return fits;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/images/file_checks.h"
 #include "platform/images/image_readers.h"
 
 namespace mirelight::platform {
@@ -124,12 +125,17 @@ std::unique_ptr<Bitmap> ToColourBitmap(std::unique_ptr<Bitmap> image) {
   return colour;
 }
 
+// Deflate's greatest compression, 1032 to 1: no PNG inflates to more than
+// that many times its bytes.
+constexpr std::uint64_t kInflateRatio = 1032;
+
 struct Candidate {
   std::size_t offset = 0;
   std::size_t size = 0;
   bool png = false;
   std::int64_t area = 0;
   std::int64_t depth = 0;
+  std::uint64_t row_bytes = 0;  // all its rows as stored, filter bytes included
 };
 
 // What an image's own header says of its size and depth (the directory's
@@ -148,7 +154,9 @@ bool Describe(const std::uint8_t* image, Candidate& c) {
                                   : colour_type == 6 ? 4
                                                      : 1;
     c.depth = bit_depth * channels;
-    return true;
+    c.row_bytes = static_cast<std::uint64_t>(height) *
+                  (1 + (static_cast<std::uint64_t>(width) * c.depth + 7) / 8);
+    return c.row_bytes <= c.size * kInflateRatio;
   }
   if (c.size < 16) return false;
   const std::uint32_t header_size = U32(image);
@@ -161,7 +169,8 @@ bool Describe(const std::uint8_t* image, Candidate& c) {
     c.area = ImageSizeAllowed(width, height) ? width * height : 0;
     c.depth = U16(image + 14);
   }
-  return c.area > 0;
+  c.row_bytes = static_cast<std::uint64_t>(c.area) * static_cast<std::uint64_t>(c.depth) / 8;
+  return c.area > 0 && IconImageHoldsItsRows(image, c.size);
 }
 
 }  // namespace
@@ -186,7 +195,12 @@ std::unique_ptr<Bitmap> ReadIconFile(const std::uint8_t* data, std::size_t size)
                      return a.area != b.area ? a.area > b.area : a.depth > b.depth;
                    });
 
+  // Entries may share their bytes: what the attempts may decode in all is
+  // what the file's bytes can hold.
+  std::uint64_t budget = size * kInflateRatio;
   for (const Candidate& c : candidates) {
+    if (c.row_bytes > budget) break;
+    budget -= c.row_bytes;
     const std::uint8_t* image = data + c.offset;
     std::unique_ptr<Bitmap> colour =
         c.png ? ReadPngImage(image, c.size) : ToColourBitmap(ReadDib(image, c.size, -1, true));

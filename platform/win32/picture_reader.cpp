@@ -6,6 +6,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -124,10 +125,18 @@ bool RasterSize(IPicture* picture, SHORT type, std::int32_t* width, std::int32_t
 struct Picture {
   win32::ComApartment apartment;  // outlives the picture object
   ComPointer<IPicture> object;
+  PictureFormat format = PictureFormat::kNone;
+  const std::uint8_t* data = nullptr;  // the caller's file bytes
+  std::size_t size = 0;
   std::int32_t himetric_width = 0;  // natural size
   std::int32_t himetric_height = 0;
   OLE_XSIZE_HIMETRIC source_width = 0;  // the object's own extent
   OLE_YSIZE_HIMETRIC source_height = 0;
+  // A GIF's object holds its first frame alone, which lies at `frame` on a
+  // logical screen of screen_width x screen_height.
+  GifFrame frame;
+  std::int32_t screen_width = 0;
+  std::int32_t screen_height = 0;
 };
 
 std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
@@ -137,24 +146,33 @@ std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
 
 PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
                            std::int32_t y_dpi) {
+  // The system reads the whole stream in one call, which nothing can stop
+  // midway: the checks here are all that bound it.
   const PictureFormat format = CheckPictureFile(data, size);
   if (format == PictureFormat::kNone) return nullptr;
-  // Only the first frame of a GIF reaches the decoder, then the trailer.
-  const std::size_t length = format == PictureFormat::kGif ? GifFirstImageLength(data, size) : size;
-  const bool add_trailer = format == PictureFormat::kGif;
-  const std::size_t total = length + (add_trailer ? 1 : 0);
+  PicturePointer picture(new (std::nothrow) Picture{});
+  if (picture == nullptr) return nullptr;
+  picture->format = format;
+  picture->data = data;
+  picture->size = size;
+  // A GIF's first frame reaches the decoder alone, as a GIF of its own size:
+  // the decoder would composite it onto the whole logical screen.
+  const bool gif = format == PictureFormat::kGif;
+  if (gif && !FindGifFirstFrame(data, size, &picture->frame)) return nullptr;
+  const std::size_t total = gif ? GifOfFirstFrameLength(picture->frame) : size;
   if (total > static_cast<std::size_t>(INT32_MAX)) return nullptr;
 
   GlobalBlock block(total);
   if (block.get() == nullptr) return nullptr;
   auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block.get()));
   if (bytes == nullptr) return nullptr;
-  std::memcpy(bytes, data, length);
-  if (add_trailer) bytes[length] = 0x3B;
+  if (gif) {
+    WriteGifOfFirstFrame(data, picture->frame, bytes);
+  } else {
+    std::memcpy(bytes, data, size);
+  }
   GlobalUnlock(block.get());
 
-  PicturePointer picture(new (std::nothrow) Picture{});
-  if (picture == nullptr) return nullptr;
   ComPointer<IStream> stream;
   if (FAILED(CreateStreamOnHGlobal(block.get(), TRUE, stream.out()))) return nullptr;
   block.release();  // the stream frees it when released
@@ -175,19 +193,27 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
     // The object's own extent follows the screen's resolution; the natural
     // size follows the one asked for.
     std::int32_t width = 0, height = 0;
-    if (format == PictureFormat::kGif) {
+    if (!RasterSize(object, type, &width, &height)) return nullptr;
+    picture->frame.width = width;
+    picture->frame.height = height;
+    if (gif) {
       // The logical screen's size, which the first frame may not fill.
       width = data[6] | data[7] << 8;
       height = data[8] | data[9] << 8;
-    } else if (!RasterSize(object, type, &width, &height)) {
-      return nullptr;
     }
     if (!ImageSizeAllowed(width, height)) return nullptr;
+    picture->screen_width = width;
+    picture->screen_height = height;
     picture->himetric_width = HimetricFromPixels(width, x_dpi);
     picture->himetric_height = HimetricFromPixels(height, y_dpi);
   } else {
     picture->himetric_width = picture->source_width;
     picture->himetric_height = picture->source_height;
+    if (!MetafileDrawingAllowed(data, size, format,
+                                std::int64_t{picture->himetric_width} * x_dpi / 2540,
+                                std::int64_t{picture->himetric_height} * y_dpi / 2540)) {
+      return nullptr;
+    }
   }
   return picture;
 }
@@ -202,7 +228,21 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
       target.height < 1) {
     return false;
   }
-  const std::int32_t width = target.width, height = target.height;
+  // A raster covers its place on the target, scaled with its screen; a
+  // metafile covers all of it.
+  GifFrame place{0, 0, target.width, target.height};
+  if (IsRaster(picture.format)) {
+    place = ScaleGifFrame(picture.frame, picture.screen_width, picture.screen_height, target.width,
+                          target.height);
+  } else if (!MetafileDrawingAllowed(picture.data, picture.size, picture.format, target.width,
+                                     target.height)) {
+    return false;
+  }
+  // Rows and columns of the place that lie on the target.
+  const std::int32_t rows = std::min(place.height, target.height - place.top);
+  const std::int32_t columns = std::min(place.width, target.width - place.left);
+  if (rows < 1 || columns < 1) return true;
+  const std::int32_t width = place.width, height = place.height;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -224,12 +264,13 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
   }
   GdiFlush();
   const std::int64_t stride = BitmapStride(width, 24);
-  if (stride != target.stride) return false;
-  for (std::int32_t y = 0; y < height; ++y) {
-    const std::int32_t row = target.bottom_up ? height - 1 - y : y;
-    std::memcpy(target.bits.get() + std::int64_t{row} * target.stride,
+  for (std::int32_t y = 0; y < rows; ++y) {
+    const std::int32_t row = place.top + y;
+    std::memcpy(target.bits.get() +
+                    std::int64_t{target.bottom_up ? target.height - 1 - row : row} * target.stride +
+                    std::int64_t{place.left} * 3,
                 static_cast<const std::uint8_t*>(bits) + std::int64_t{y} * stride,
-                static_cast<std::size_t>(stride));
+                static_cast<std::size_t>(columns) * 3);
   }
   return true;
 }

@@ -18,6 +18,8 @@ namespace mirelight {
 namespace {
 
 using mirelight::testing::Bytes;
+using mirelight::testing::Emf;
+using mirelight::testing::EmfRecord;
 using mirelight::testing::WriteTempFile;
 
 class HostileFiles : public ::testing::Test {
@@ -225,38 +227,166 @@ TEST(GifFirstImage, EndsAfterTheFirstImageData) {
   }
 }
 
-// An enhanced metafile of a header record and the given records, then the
-// end-of-file record.
-Bytes Emf(const std::vector<Bytes>& records) {
-  Bytes body;
-  for (const Bytes& record : records) body.insert(body.end(), record.begin(), record.end());
-  Bytes eof;
-  testing::PutLe32(eof, 14);
-  testing::PutLe32(eof, 20);
-  for (int i = 0; i < 3; ++i) testing::PutLe32(eof, 0);
-  body.insert(body.end(), eof.begin(), eof.end());
-  Bytes emf;
-  testing::PutLe32(emf, 1);
-  testing::PutLe32(emf, 88);
-  for (const std::uint32_t v : {0u, 0u, 96u, 48u, 0u, 0u, 2540u, 1270u}) testing::PutLe32(emf, v);
-  testing::PutLe32(emf, 0x464D4520u);  // " EMF"
-  testing::PutLe32(emf, 0x10000);
-  testing::PutLe32(emf, static_cast<std::uint32_t>(88 + body.size()));
-  testing::PutLe32(emf, static_cast<std::uint32_t>(records.size() + 2));
-  while (emf.size() < 88) emf.push_back(0);
-  emf.insert(emf.end(), body.begin(), body.end());
-  return emf;
+TEST(IconChecks, TheDirectoryAndEveryImageLieWithinTheFile) {
+  using platform::IconEntriesWithinFile;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool within;
+  };
+  const Bytes whole = testing::IconClaimingEntries(1, 0);
+  Bytes long_entry = whole;
+  long_entry[6 + 10] = 1;  // the image's bytes reach past the end
+  Bytes rows_missing = whole;
+  rows_missing.resize(rows_missing.size() - 64 - 1);  // the mask and a byte of the colours
+  rows_missing[6 + 8] = static_cast<std::uint8_t>(rows_missing.size() - 22);
+  rows_missing[6 + 9] = static_cast<std::uint8_t>((rows_missing.size() - 22) >> 8);
+  const Case cases[] = {
+      {"one whole image", whole, true},
+      {"no entries", testing::IconClaimingEntries(0, 0), false},
+      {"a directory past the end", testing::IconClaimingEntries(55107, 4100), false},
+      {"an image past the end", long_entry, false},
+      {"an image without all its colour rows", rows_missing, false},
+      {"images announcing rows they do not hold", testing::IconOfManyEntries(3, 64, 64), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IconEntriesWithinFile(c.bytes.data(), c.bytes.size()), c.within) << c.name;
+  }
+  // Without its mask rows the image still holds its colours.
+  Bytes no_mask = whole;
+  no_mask.resize(no_mask.size() - 64);
+  no_mask[6 + 8] = static_cast<std::uint8_t>(no_mask.size() - 22);
+  no_mask[6 + 9] = static_cast<std::uint8_t>((no_mask.size() - 22) >> 8);
+  EXPECT_TRUE(IconEntriesWithinFile(no_mask.data(), no_mask.size()));
 }
 
-// An enhanced metafile record: type, length (counted from the values), values.
-Bytes EmfRecord(std::uint32_t type, const std::vector<std::uint32_t>& values,
-                std::uint32_t length = 0) {
-  Bytes record;
-  testing::PutLe32(record, type);
-  testing::PutLe32(record,
-                   length != 0 ? length : static_cast<std::uint32_t>(8 + 4 * values.size()));
-  for (const std::uint32_t v : values) testing::PutLe32(record, v);
-  return record;
+TEST(PictureChecks, UncompressedBitmapRowsLieWithinTheFile) {
+  // 13 x 7 at 24 bits: rows of 39 bytes padded to 40, the last one's padding
+  // at the very end.
+  const Bytes bmp = testing::ReadFileBytes(std::string(MIRELIGHT_FIXTURE_DIR) + "/own/bmp_24.bmp");
+  ASSERT_EQ(bmp.size(), 54u + 7 * 40);
+  for (const std::size_t cut : {0, 1, 2, 40}) {
+    EXPECT_EQ(platform::CheckPictureFile(bmp.data(), bmp.size() - cut),
+              cut <= 1 ? platform::PictureFormat::kBmp : platform::PictureFormat::kNone)
+        << cut;
+  }
+}
+
+TEST(GifFirstImage, TheFirstFrameIsFoundWithinTheFileAndWrittenAlone) {
+  using platform::GifFrame;
+  Bytes gif = testing::ManyFrameGif(300, 200, 3);
+  gif[19 + 1] = 7;  // the first frame's left edge
+  gif[19 + 3] = 5;  // and top
+  GifFrame frame;
+  ASSERT_TRUE(platform::FindGifFirstFrame(gif.data(), gif.size(), &frame));
+  EXPECT_EQ(frame.left, 7);
+  EXPECT_EQ(frame.top, 5);
+  EXPECT_EQ(frame.width, 1);
+  EXPECT_EQ(frame.height, 1);
+  EXPECT_EQ(frame.length, platform::GifFirstImageLength(gif.data(), gif.size()));
+  Bytes alone(platform::GifOfFirstFrameLength(frame));
+  platform::WriteGifOfFirstFrame(gif.data(), frame, alone.data());
+  Bytes expected = testing::ManyFrameGif(1, 1, 1);
+  EXPECT_EQ(alone, expected);
+  // Cut anywhere before the end of the first image's data, or holding no
+  // image, a GIF has no first frame.
+  for (std::size_t size = 0; size < frame.length; ++size) {
+    EXPECT_FALSE(platform::FindGifFirstFrame(gif.data(), size, &frame)) << size;
+  }
+  const Bytes none = testing::ManyFrameGif(300, 200, 0);
+  EXPECT_FALSE(platform::FindGifFirstFrame(none.data(), none.size(), &frame));
+  const Bytes past = testing::GifWithBlockPastTheEnd(300, 200);
+  EXPECT_FALSE(platform::FindGifFirstFrame(past.data(), past.size(), &frame));
+}
+
+TEST(MetafileWork, DrawingIsCountedOnTheCanvas) {
+  using testing::Wmf;
+  using testing::WmfRectangle;
+  using testing::WmfUnits;
+  constexpr int kWidth = 200, kHeight = 100;
+  const std::uint16_t right = WmfUnits(kWidth), bottom = WmfUnits(kHeight);
+  const auto work = [](const Bytes& wmf) {
+    return platform::WmfDrawingWork(wmf.data(), wmf.size(), kWidth, kHeight);
+  };
+  constexpr std::int64_t kCanvas = std::int64_t{kWidth} * kHeight;
+  // A rectangle over the canvas covers it, and no more however large it is.
+  EXPECT_NEAR(double(work(Wmf(kWidth, kHeight, {WmfRectangle(right, bottom)}))), kCanvas,
+              kWidth + kHeight + 1);
+  EXPECT_LE(work(Wmf(kWidth, kHeight, {WmfRectangle(32767, 32767)})), kCanvas);
+  // A quarter of the canvas, or all of it once the window is that quarter.
+  const Bytes quarter = Wmf(kWidth, kHeight, {WmfRectangle(right / 2, bottom / 2)});
+  EXPECT_NEAR(double(work(quarter)), kCanvas / 4, kWidth + kHeight);
+  const Bytes window =
+      Wmf(kWidth, kHeight,
+          {testing::WmfRecordOf(0x020C, {std::uint16_t(bottom / 2), std::uint16_t(right / 2)}),
+           WmfRectangle(right / 2, bottom / 2)});
+  EXPECT_NEAR(double(work(window)), kCanvas, kWidth + kHeight + 1);
+  // Scales only grow: a window that a restored state may bring back still counts.
+  const auto window_of = [](std::uint16_t x, std::uint16_t y) {
+    return testing::WmfRecordOf(0x020C, {y, x});
+  };
+  const Bytes restored =
+      Wmf(kWidth, kHeight,
+          {window_of(right / 2, bottom / 2), testing::WmfRecordOf(0x001E, {}),
+           window_of(right * 2, bottom * 2), testing::WmfRecordOf(0x0127, {0xFFFF}),
+           WmfRectangle(right / 2, bottom / 2)});
+  EXPECT_NEAR(double(work(restored)), kCanvas, kWidth + kHeight + 1);
+  // A filled polygon: every point on every row of its box.
+  const Bytes polygon = Wmf(kWidth, kHeight, {testing::WmfZigzagPolygon(1000, right, bottom)});
+  EXPECT_GE(work(polygon), std::int64_t{1000} * kHeight);
+  // Letters: the square of the font's height on the canvas each.
+  const Bytes text = Wmf(kWidth, kHeight, testing::WmfTextOfHeight(bottom));
+  EXPECT_NEAR(double(work(text)), 16.0 * kHeight * kHeight, 16.0 * 2 * kHeight);
+
+  // The work allowed follows the canvas and the file's bytes.
+  const auto allowed = [](const Bytes& wmf, std::int64_t width, std::int64_t height) {
+    return platform::MetafileDrawingAllowed(wmf.data(), wmf.size(), platform::PictureFormat::kWmf,
+                                            width, height);
+  };
+  const std::size_t within = platform::kMetafileCanvasesOfWork - 1;
+  const std::size_t beyond = 2 * platform::kMetafileCanvasesOfWork;
+  EXPECT_TRUE(allowed(
+      Wmf(kWidth, kHeight, std::vector<testing::WmfRecord>(within, WmfRectangle(right, bottom))),
+      kWidth, kHeight));
+  EXPECT_FALSE(allowed(
+      Wmf(kWidth, kHeight, std::vector<testing::WmfRecord>(beyond, WmfRectangle(right, bottom))),
+      kWidth, kHeight));
+  // The canvas itself: the largest allowed, one row more, and none at all.
+  const Bytes one = Wmf(kWidth, kHeight, {WmfRectangle(right, bottom)});
+  EXPECT_TRUE(allowed(one, 4096, 4096));
+  EXPECT_FALSE(allowed(one, 4096, 4097));
+  EXPECT_TRUE(allowed(one, 0, 4097));  // nothing drawn: the image is not made
+}
+
+TEST(MetafileWork, EnhancedMetafileDrawingIsCountedOnTheCanvas) {
+  // The fixture's frame: 96 x 48 device units at 96 dots per inch.
+  constexpr std::int64_t kWidth = 96, kHeight = 48, kCanvas = kWidth * kHeight;
+  const auto work = [](const Bytes& emf) {
+    return platform::EmfDrawingWork(emf.data(), emf.size(), kWidth, kHeight);
+  };
+  const Bytes whole = EmfRecord(43, {0, 0, 96, 48}), quarter = EmfRecord(43, {0, 0, 48, 24});
+  EXPECT_EQ(work(Emf({whole})), kCanvas);
+  EXPECT_NEAR(double(work(Emf({quarter}))), kCanvas / 4, kWidth + kHeight);
+  // The quarter made the whole canvas by a world transform of 2, or by a
+  // window half the viewport, whatever a later record restores.
+  const std::uint32_t two = 0x40000000;  // 2.0f
+  EXPECT_EQ(
+      work(Emf({EmfRecord(35, {two, 0, 0, two, 0, 0}), EmfRecord(34, {0xFFFFFFFFu}), quarter})),
+      kCanvas);
+  EXPECT_EQ(work(Emf({EmfRecord(17, {8}), EmfRecord(9, {48, 24}), EmfRecord(11, {96, 48}),
+                      EmfRecord(34, {0xFFFFFFFFu}), quarter})),
+            kCanvas);
+  // A stretched blit covers its destination.
+  std::vector<std::uint32_t> blit(18, 0);
+  blit[16] = 48, blit[17] = 24;  // destination width and height, at byte 72
+  EXPECT_NEAR(double(work(Emf({EmfRecord(81, blit)}))), kCanvas / 4, kWidth + kHeight);
+  // Too many canvases are refused.
+  const auto allowed = [](const Bytes& emf) {
+    return platform::MetafileDrawingAllowed(emf.data(), emf.size(), platform::PictureFormat::kEmf,
+                                            kWidth, kHeight);
+  };
+  EXPECT_TRUE(allowed(Emf(std::vector<Bytes>(platform::kMetafileCanvasesOfWork - 1, whole))));
+  EXPECT_FALSE(allowed(Emf(std::vector<Bytes>(2 * platform::kMetafileCanvasesOfWork, whole))));
 }
 
 TEST(PictureChecks, EnhancedMetafileRecordsAreWalked) {

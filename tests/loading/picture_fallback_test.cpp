@@ -9,7 +9,9 @@
 
 #include "loading/loading.h"
 #include "platform/image_store.h"
+#include "platform/images/load_budget.h"
 #include "platform/picture.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/library_fixtures.h"
 
 namespace mirelight {
@@ -101,6 +103,37 @@ TEST_F(PictureFallback, RasterPicturesLoadAtTheirOwnSizeAndColours) {
     }
     EXPECT_LE(worst, c.tolerance);
   }
+}
+
+TEST_F(PictureFallback, AGifFrameIsDrawnAtItsPlaceOnTheLogicalScreen) {
+  // A white pixel at 3, 2 on an 8 x 5 screen: clear code, pixel 1, end code.
+  std::vector<std::uint8_t> gif = mirelight::testing::ManyFrameGif(8, 5, 1);
+  gif[19 + 1] = 3;
+  gif[19 + 3] = 2;
+  gif[19 + 12] = 0x4C;
+  ASSERT_NE(LoadPictureBytesAt(0, gif.data(), gif.size(), 96, 96), nullptr);
+  ASSERT_EQ(platform::ImageWidth(0), 8);
+  ASSERT_EQ(platform::ImageHeight(0), 5);
+  const std::vector<Pixel> pixels = Pixels();
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(At(pixels, x, y), x == 3 && y == 2 ? 0xFFFFFFu : 0u) << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(PictureFallback, AReaderThatCanBeStoppedEndsTheLoadPastItsBudget) {
+  const platform::LoadBudgetOverride spent(0);
+  const platform::ImageHandle image =
+      LoadPictureFallbackAt(0, LibraryFixture("gif_animated.gif").c_str(), 96, 96);
+#ifdef _WIN32
+  // The system's reader takes the whole stream in one call: only the checks
+  // before it bound it.
+  EXPECT_NE(image, nullptr);
+#else
+  // The reader is fed in chunks and asks the budget between them.
+  EXPECT_EQ(image, nullptr);
+#endif
 }
 
 TEST_F(PictureFallback, UsesTheDefaultResolutionWithoutADisplay) {

@@ -153,14 +153,14 @@ inline std::uint16_t WmfUnits(int pixels) {
   return static_cast<std::uint16_t>((pixels * kWmfUnitsPerInch + 95) / 96);
 }
 
-// A placeable metafile whose bounding box converts to width x height pixels
-// at 96 dots per inch, holding `records` and then the end-of-file record; a
+// A placeable metafile whose bounding box runs from 0, 0 to right, bottom
+// at `units_per_inch`, holding `records` and then the end-of-file record; a
 // record's words are written as it says, its parameters as they are.
-inline Bytes Wmf(int width, int height, const std::vector<WmfRecord>& records) {
+inline Bytes WmfInUnits(std::uint16_t right, std::uint16_t bottom, std::uint16_t units_per_inch,
+                        const std::vector<WmfRecord>& records) {
   Bytes bytes;
   PutLe32(bytes, 0x9AC6CDD7u);
-  const std::uint16_t header[] = {0, 0, 0, WmfUnits(width), WmfUnits(height), kWmfUnitsPerInch,
-                                  0, 0};
+  const std::uint16_t header[] = {0, 0, 0, right, bottom, units_per_inch, 0, 0};
   for (std::uint16_t word : header) PutLe16(bytes, word);
   std::uint16_t checksum = 0;
   for (std::size_t i = 0; i < 20; i += 2) checksum ^= bytes[i] | bytes[i + 1] << 8;
@@ -175,7 +175,7 @@ inline Bytes Wmf(int width, int height, const std::vector<WmfRecord>& records) {
   PutLe16(bytes, 9);
   PutLe16(bytes, 0x300);
   PutLe32(bytes, total);
-  PutLe16(bytes, 0);
+  PutLe16(bytes, 1);  // room for the one object (a font) that a record may create
   PutLe32(bytes, largest);
   PutLe16(bytes, 0);
   for (const WmfRecord& r : records) {
@@ -188,6 +188,12 @@ inline Bytes Wmf(int width, int height, const std::vector<WmfRecord>& records) {
   return bytes;
 }
 
+// A placeable metafile whose bounding box converts to width x height pixels
+// at 96 dots per inch, holding `records`.
+inline Bytes Wmf(int width, int height, const std::vector<WmfRecord>& records) {
+  return WmfInUnits(WmfUnits(width), WmfUnits(height), kWmfUnitsPerInch, records);
+}
+
 // Metafile records: a rectangle (bottom, right, top, left), a polyline of
 // the points given as they are, the same with a point count of its own.
 inline WmfRecord WmfRectangle(std::uint16_t right, std::uint16_t bottom) {
@@ -196,6 +202,112 @@ inline WmfRecord WmfRectangle(std::uint16_t right, std::uint16_t bottom) {
 inline WmfRecord WmfPolyline(std::uint16_t count, std::vector<std::uint16_t> points) {
   points.insert(points.begin(), count);
   return WmfRecordOf(0x0325, std::move(points));
+}
+
+// An icon of one 16 x 16 image with all its pixels, whose directory then
+// claims `count` entries, padded with zeros to `size` bytes: the directory
+// runs past the end of the file.
+inline Bytes IconClaimingEntries(std::uint16_t count, std::size_t size) {
+  Bytes bytes = IconAnnouncing(16, 16);
+  bytes[6 + 8] = 0x68;  // the image's bytes: header, colours and mask
+  bytes[6 + 9] = 0x04;
+  bytes.resize(22 + 0x468, 0);
+  bytes[4] = static_cast<std::uint8_t>(count & 0xFF);
+  bytes[5] = static_cast<std::uint8_t>(count >> 8);
+  if (bytes.size() < size) bytes.resize(size, 0);
+  return bytes;
+}
+
+// An icon of `entries` images, each a 32-bit bitmap header announcing
+// width x height whose pixels the file does not hold.
+inline Bytes IconOfManyEntries(int entries, std::int32_t width, std::int32_t height) {
+  const Bytes one = IconAnnouncing(width, height);
+  const Bytes header(one.begin() + 22, one.end());
+  Bytes bytes = {0, 0, 1, 0};
+  PutLe16(bytes, static_cast<std::uint32_t>(entries));
+  const std::size_t images = 6 + std::size_t{16} * static_cast<std::size_t>(entries);
+  for (int e = 0; e < entries; ++e) {
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+    PutLe32(bytes, static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 4 + 40);
+    PutLe32(bytes,
+            static_cast<std::uint32_t>(images + header.size() * static_cast<std::size_t>(e)));
+  }
+  for (int e = 0; e < entries; ++e) bytes.insert(bytes.end(), header.begin(), header.end());
+  return bytes;
+}
+
+// A polygon of `count` points that zigzags between the top and the bottom of
+// a right x bottom canvas, every edge crossing all of its rows.
+inline WmfRecord WmfZigzagPolygon(std::uint16_t count, std::uint16_t right, std::uint16_t bottom) {
+  std::vector<std::uint16_t> parameters = {count};
+  for (std::uint32_t p = 0; p < count; ++p) {
+    parameters.push_back(static_cast<std::uint16_t>(p * right / count));
+    parameters.push_back(p % 2 == 0 ? 0 : bottom);
+  }
+  return WmfRecordOf(0x0324, std::move(parameters));
+}
+
+// A font of `height` units selected, then 16 letters written with it.
+inline std::vector<WmfRecord> WmfTextOfHeight(std::int16_t height) {
+  std::vector<std::uint16_t> font = {static_cast<std::uint16_t>(height), 0, 0, 0, 400, 0, 0, 0, 0};
+  const char face[] = "Helvetica";  // with its ending zero: 10 bytes, 5 words
+  for (std::size_t c = 0; c < sizeof face; c += 2) {
+    font.push_back(static_cast<std::uint16_t>(face[c] | face[c + 1] << 8));
+  }
+
+  font.resize(9 + 16, 0);
+  return {WmfRecordOf(0x02FB, std::move(font)), WmfRecordOf(0x012D, {0}),
+          WmfRecordOf(0x0521, {16, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141,
+                               100, 0})};
+}
+
+// A GIF whose first block, a comment, claims more bytes than follow it.
+inline Bytes GifWithBlockPastTheEnd(int width, int height) {
+  Bytes bytes = ManyFrameGif(width, height, 1);
+  bytes.insert(bytes.begin() + 19, {0x21, 0xFE, 0xFF, 'h', 'i'});
+  bytes.resize(19 + 5);
+  return bytes;
+}
+
+// An enhanced metafile record: type, length (counted from the values), values.
+inline Bytes EmfRecord(std::uint32_t type, const std::vector<std::uint32_t>& values,
+                       std::uint32_t length = 0) {
+  Bytes record;
+  PutLe32(record, type);
+  PutLe32(record, length != 0 ? length : static_cast<std::uint32_t>(8 + 4 * values.size()));
+  for (const std::uint32_t v : values) PutLe32(record, v);
+  return record;
+}
+
+// An enhanced metafile of a header record and the given records, then the
+// end-of-file record, whose bounds run from 0, 0 to width, height and whose
+// frame converts to width x height pixels at 96 dots per inch.
+inline Bytes EmfOfSize(std::uint32_t width, std::uint32_t height,
+                       const std::vector<Bytes>& records) {
+  Bytes body;
+  for (const Bytes& record : records) body.insert(body.end(), record.begin(), record.end());
+  const Bytes eof = EmfRecord(14, {0, 0, 0});
+  body.insert(body.end(), eof.begin(), eof.end());
+  Bytes emf;
+  PutLe32(emf, 1);
+  PutLe32(emf, 88);
+  const std::uint32_t frame_width = (width * 2540 + 95) / 96;
+  const std::uint32_t frame_height = (height * 2540 + 95) / 96;
+  for (const std::uint32_t v : {0u, 0u, width, height, 0u, 0u, frame_width, frame_height}) {
+    PutLe32(emf, v);
+  }
+  PutLe32(emf, 0x464D4520u);  // " EMF"
+  PutLe32(emf, 0x10000);
+  PutLe32(emf, static_cast<std::uint32_t>(88 + body.size()));
+  PutLe32(emf, static_cast<std::uint32_t>(records.size() + 2));
+  while (emf.size() < 88) emf.push_back(0);
+  emf.insert(emf.end(), body.begin(), body.end());
+  return emf;
+}
+
+// The same of an inch by half an inch.
+inline Bytes Emf(const std::vector<Bytes>& records) {
+  return EmfOfSize(96, 48, records);
 }
 
 // The CRC of the PNG chunks below (their big-endian words: PutBe32).
@@ -472,6 +584,38 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
                    RleBitmap(32767, 16383, {0, 1}), false, 0, 0, true});
   files.push_back({"rle tga of 32767 x 16383 of one 128-pixel run", RleTga(32767, 16383, 1), false,
                    0, 0, true});
+  // Structure the file cannot have, and work out of proportion to the
+  // picture: an icon directory past the end of the file, icon images that
+  // announce pixels the file does not hold, metafiles that fill the canvas
+  // again and again, cross it with every edge of a huge polygon or write a
+  // letter far larger than it, a metafile canvas of the largest size, a GIF
+  // of one pixel on the largest screen and one whose blocks run past its end.
+  files.push_back(
+      {"ico claiming 55107 entries in 4100 bytes", IconClaimingEntries(55107, 4100), false});
+  files.push_back({"ico of 1000 entries of 4096 x 4096 without their pixels",
+                   IconOfManyEntries(1000, 4096, 4096), false});
+  files.push_back({"wmf of 99990 rectangles over the canvas",
+                   Wmf(width, height, std::vector<WmfRecord>(99990, WmfRectangle(right, bottom))),
+                   false});
+  const auto emf_width = static_cast<std::uint32_t>(width);
+  const auto emf_height = static_cast<std::uint32_t>(height);
+  files.push_back(
+      {"emf of 99990 rectangles over the canvas",
+       EmfOfSize(emf_width, emf_height,
+                 std::vector<Bytes>(99990, EmfRecord(43, {0, 0, emf_width, emf_height}))),
+       false});
+  files.push_back(
+      {"wmf polygon of 32766 points across the canvas drawn 14 times",
+       Wmf(width, height, std::vector<WmfRecord>(14, WmfZigzagPolygon(32766, right, bottom))),
+       false});
+  files.push_back(
+      {"wmf text of font height 32767", Wmf(width, height, WmfTextOfHeight(32767)), false});
+  files.push_back({"wmf canvas of 32767 x 16383",
+                   WmfInUnits(32767, 16383, 96, {WmfRectangle(32767, 16383)}), false});
+  files.push_back({"gif of 1 x 1 on a screen of 32767 x 16383", ManyFrameGif(32767, 16383, 1), true,
+                   32767, 16383});
+  files.push_back(
+      {"gif whose blocks run past its end", GifWithBlockPastTheEnd(width, height), false});
   return files;
 }
 
