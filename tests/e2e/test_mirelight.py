@@ -359,13 +359,15 @@ class TestViewer(Session):
         self.expect_exit(0)
 
     def test_a_large_result_is_reduced_and_the_user_told(self):
-        # Revealed 1600 x 1200 -> 1152 x 864 on a 1280 x 1024 screen.
-        width, height, period = 1800, 1200, 200
+        # Revealed 1600 x 1200 -> 1152 x 864 on a 1280 x 1024 screen, and
+        # twice that on each side where the screen has twice the pixels.
+        scale = desktop.scale
+        width, height, period = 1800 * scale, 1200 * scale, 200 * scale
         path, _ = self.write_stereogram("large.png", width, height, period, depth=20)
         self.choose(path)
         wid = self.viewer()  # already visible under the information box
         self.expect_box("information", REDUCED_TEXT)
-        self.check_viewer(1152, 864)
+        self.check_viewer(1152 * scale, 864 * scale)
         self.close_window(wid)
         self.cancel()
         self.expect_exit(0)
