@@ -7,7 +7,6 @@ compositor, which the program reaches natively or through Xwayland).
 """
 
 import json
-
 import os
 import re
 import shutil
@@ -76,7 +75,7 @@ class X11Desktop:
     """Xvfb with metacity: the program places its own windows, and the
     window manager's frame follows the functions the program asks for."""
 
-    scale = 1  # screen pixels per logical pixel
+    scale = 1  # the program's pixels per logical pixel
 
     def window_ids(self, title):
         return x_window_ids(title)
@@ -94,20 +93,17 @@ class X11Desktop:
         """A real close request, as the close box sends it."""
         subprocess.run(["wmctrl", "-i", "-c", hex(wid)], check=True)
 
-    def offers_close(self, wid):
-        return "_NET_WM_ACTION_CLOSE" in allowed_actions(wid)
-
-    def check_viewer_frame(self, test, wid, width, height):
-        """Centred on the screen, closable, neither maximisable nor
-        resizable, and of the desktop entry's class, so that a desktop shows
-        it under the program's launcher."""
+    def check_frame(self, test, wid, size, close_box):
+        """Centred on the screen, closable only with a close box, neither
+        maximisable nor resizable, and of the desktop entry's class, so that
+        a desktop shows it under the program's launcher."""
         left, right, top, bottom = frame_extents(wid)
         _, _, x, y = x_geometry(wid)
-        outer_w, outer_h = width + left + right, height + top + bottom
+        outer_w, outer_h = size[0] + left + right, size[1] + top + bottom
         test.assertLessEqual(abs((x - left) - (SCREEN[0] - outer_w) // 2), 1)
         test.assertLessEqual(abs((y - top) - (SCREEN[1] - outer_h) // 2), 1)
         actions = allowed_actions(wid)
-        test.assertIn("_NET_WM_ACTION_CLOSE", actions)
+        (test.assertIn if close_box else test.assertNotIn)("_NET_WM_ACTION_CLOSE", actions)
         test.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)
         test.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
         test.assertIn('"%s", "%s"' % (APP_ID, APP_ID), x_property(wid, "WM_CLASS"))
@@ -123,8 +119,9 @@ class SwayDesktop:
         self.native = os.environ.get("GDK_BACKEND") == "wayland"
         output = json.loads(self.swaymsg("-t", "get_outputs"))[0]
         self.output_scale = int(output["scale"])
-        # A native client draws in the output's pixels; an X client in
-        # logical ones, which the compositor scales up.
+        # The program's pixels per logical pixel: a native client draws in
+        # the output's pixels, an X client in logical ones, which the
+        # compositor scales up.
         self.scale = self.output_scale if self.native else 1
 
     @staticmethod
@@ -171,13 +168,11 @@ class SwayDesktop:
         """A real close request, as the frame's close button sends it."""
         self.swaymsg("[con_id=%d] kill" % wid)
 
-    def offers_close(self, wid):
-        return False  # sway's frames have no close button
-
-    def check_viewer_frame(self, test, wid, width, height):
+    def check_frame(self, test, wid, size, close_box):
         """Of the desktop entry's name, so that a desktop shows it under the
         program's launcher, and fixed in size, which sway tells by floating
-        it. Where it goes is the compositor's choice."""
+        it. Where it goes is the compositor's choice, and sway's frames have
+        no close box whatever the window asks for."""
         node = self.window(wid)
         test.assertEqual(node["type"], "floating_con")
         if self.native:
@@ -290,7 +285,7 @@ class Session(unittest.TestCase):
         desktop gives a fixed-size window of the program."""
         wid = self.viewer()
         ui.wait_for("viewer size", lambda: desktop.client_size(wid) == (width, height), timeout=10)
-        desktop.check_viewer_frame(self, wid, width, height)
+        desktop.check_frame(self, wid, (width, height), close_box=True)
         return wid
 
 
@@ -377,7 +372,7 @@ class TestViewer(Session):
         progress = ui.wait_for("progress window", lambda: desktop.window_ids("Mirelight"), timeout=60)
         wid = progress[0]
         self.assertEqual(desktop.client_size(wid), (270, 60))
-        self.assertFalse(desktop.offers_close(wid))
+        desktop.check_frame(self, wid, (270, 60), close_box=False)
         window = self.app.window("frame", "Mirelight")
         labels = [ui._name(n) for n in ui.find_all(window, lambda n: ui._role(n) == "label")]
         self.assertIn("Analyzing image...", labels)
