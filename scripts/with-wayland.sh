@@ -65,6 +65,7 @@ xwayland enable
 exec sh -c 'xhost +si:localuser:$user >/dev/null && echo "\$WAYLAND_DISPLAY \$DISPLAY" >"$tmp/sway/ready.new" && mv "$tmp/sway/ready.new" "$tmp/sway/ready"'
 EOF
 
+# shellcheck disable=SC2086
 env -i PATH="$PATH" HOME="$tmp/sway" XDG_RUNTIME_DIR="$tmp/sway" \
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
   $as_sway_user sway --config "$tmp/sway/config" >"$tmp/sway.log" 2>&1 &
