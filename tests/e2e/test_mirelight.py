@@ -181,7 +181,7 @@ class SwayDesktop:
             test.assertEqual(node["window_properties"]["class"], APP_ID)
 
 
-desktop = SwayDesktop() if os.environ.get("SWAYSOCK") else X11Desktop()
+desktop = SwayDesktop() if os.environ.get("WAYLAND_DISPLAY") else X11Desktop()
 
 
 def tree_listing(root):
