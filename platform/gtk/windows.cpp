@@ -33,6 +33,37 @@ void RemoveOnUiThread(std::int32_t number) {
   RemoveWindowOwner(record->owner, number);
 }
 
+// Centres the window on the primary display and sets its frame's buttons
+// and menu entries.
+void CentreAndFrameOnX11(GtkWindow* window, std::int32_t width, std::int32_t height,
+                         bool close_box) {
+  // With centre gravity the window manager keeps the middle of the client
+  // area where it was asked to be and grows the frame evenly around it, so
+  // the outer frame ends up centred, not the client area.
+  const DisplayInfo& display = PrimaryDisplay();
+  if (display.known) {
+    gtk_window_set_gravity(window, GDK_GRAVITY_CENTER);
+    gtk_window_move(window, display.geometry.x + (display.geometry.width - width) / 2,
+                    display.geometry.y + (display.geometry.height - height) / 2);
+  } else {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+
+  // The frame follows the window's functions and decorations, which can only
+  // be set on the realized window.
+  gtk_widget_realize(GTK_WIDGET(window));
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window))) {
+    int functions = GDK_FUNC_MOVE;
+    int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
+    if (close_box) {
+      functions |= GDK_FUNC_CLOSE;
+      decorations |= GDK_DECOR_MENU;
+    }
+    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
+    gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(decorations));
+  }
+}
+
 void ShowOnUiThread(WindowRecord& record) {
   gtk_widget_show(record.window);
   gtk_window_present(GTK_WINDOW(record.window));
@@ -42,7 +73,6 @@ void ShowOnUiThread(WindowRecord& record) {
 bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
                             std::thread::id owner) {
   RemoveOnUiThread(number);
-  const DisplayInfo& display = PrimaryDisplay();
 
   auto record = std::make_unique<WindowRecord>();
   record->number = number;
@@ -66,29 +96,11 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
   gtk_widget_show(record->fixed);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), GINT_TO_POINTER(number));
 
-  // With centre gravity the window manager keeps the middle of the client
-  // area where it was asked to be and grows the frame evenly around it, so
-  // the outer frame ends up centred, not the client area.
-  if (display.known) {
-    gtk_window_set_gravity(window, GDK_GRAVITY_CENTER);
-    gtk_window_move(window, display.geometry.x + (display.geometry.width - width) / 2,
-                    display.geometry.y + (display.geometry.height - height) / 2);
-  } else {
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  }
-
-  // The frame's buttons and menu entries follow the window's functions and
-  // decorations, which can only be set on the realized window.
-  gtk_widget_realize(record->window);
-  if (GdkWindow* gdk_window = gtk_widget_get_window(record->window)) {
-    int functions = GDK_FUNC_MOVE;
-    int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
-    if (settings.close_box) {
-      functions |= GDK_FUNC_CLOSE;
-      decorations |= GDK_DECOR_MENU;
-    }
-    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
-    gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(decorations));
+  // Only an X window manager lets a program place its windows and choose its
+  // frame's buttons. A Wayland compositor places every window itself, and
+  // there the close box follows "deletable" alone.
+  if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(record->window))) {
+    CentreAndFrameOnX11(window, width, height, settings.close_box);
   }
 
   WindowRecord& stored = *record;

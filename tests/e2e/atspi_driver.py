@@ -107,14 +107,16 @@ class App:
     def file_chooser(self, title, timeout=20.0):
         return self.window("file chooser", title, timeout)
 
-    def message_box(self, timeout=20.0):
+    def message_box(self, title=None, timeout=20.0):
         """The visible alert: returns (node, kind, text) with kind 'error' or
-        'information' as the box's icon tells."""
+        'information' as the box's icon tells. Where the toolkit draws the
+        title bar itself (on Wayland), the title is a label too: a label
+        that reads `title` is not part of the text."""
         box = self.window("alert", None, timeout)
         texts = [
             _name(n)
             for n in find_all(box, lambda n: _role(n) == "label" and _showing(n))
-            if _name(n)
+            if _name(n) and _name(n) != title
         ]
         kind = message_kind(box)
         return box, kind, " ".join(texts)

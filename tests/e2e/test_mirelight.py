@@ -1,10 +1,12 @@
-"""End-to-end tests: the real Mirelight program on a private X display with a
-window manager, driven through its file dialog, message boxes and windows as a
-person would drive it.
+"""End-to-end tests: the real Mirelight program on a private desktop, driven
+through its file dialog, message boxes and windows as a person would drive it.
 
-Run inside scripts/with-display.sh with MIRELIGHT_BIN set to the program.
+Run with MIRELIGHT_BIN set to the program, inside scripts/with-display.sh (an
+X display with a window manager) or scripts/with-wayland.sh (a Wayland
+compositor, which the program reaches natively or through Xwayland).
 """
 
+import json
 import os
 import re
 import shutil
@@ -27,7 +29,7 @@ DIALOG_TITLE = "Select stereogram image"
 VIEWER_TITLE = "Mirelight v0.2a"
 APP_ID = "io.github.mirelight.Mirelight"  # the desktop entry's and the icon's name
 REDUCED_TEXT = "The size of the image has been reduced to fit the current desktop."
-SCREEN = (1280, 1024)
+SCREEN = (1280, 1024)  # in the desktop's own (logical) pixels
 LIMITS = (1152, 922)  # 90 % of the screen, halves to even
 
 
@@ -67,6 +69,119 @@ def screenshot(wid, path):
     subprocess.run(["import", "-window", str(wid), path], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return Image.open(path).convert("RGB")
+
+
+class X11Desktop:
+    """Xvfb with metacity: the program places its own windows, and the
+    window manager's frame follows the functions the program asks for."""
+
+    scale = 1  # the program's pixels per logical pixel
+
+    def window_ids(self, title):
+        return x_window_ids(title)
+
+    def client_size(self, wid):
+        return x_geometry(wid)[:2]
+
+    def screenshot(self, wid, path):
+        return screenshot(wid, path)
+
+    def as_shown(self, image):
+        return image
+
+    def close(self, wid):
+        """A real close request, as the close box sends it."""
+        subprocess.run(["wmctrl", "-i", "-c", hex(wid)], check=True)
+
+    def check_frame(self, test, wid, size, close_box):
+        """Centred on the screen, closable only with a close box, neither
+        maximisable nor resizable, and of the desktop entry's class, so that
+        a desktop shows it under the program's launcher."""
+        left, right, top, bottom = frame_extents(wid)
+        _, _, x, y = x_geometry(wid)
+        outer_w, outer_h = size[0] + left + right, size[1] + top + bottom
+        test.assertLessEqual(abs((x - left) - (SCREEN[0] - outer_w) // 2), 1)
+        test.assertLessEqual(abs((y - top) - (SCREEN[1] - outer_h) // 2), 1)
+        actions = allowed_actions(wid)
+        (test.assertIn if close_box else test.assertNotIn)("_NET_WM_ACTION_CLOSE", actions)
+        test.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)
+        test.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
+        test.assertIn('"%s", "%s"' % (APP_ID, APP_ID), x_property(wid, "WM_CLASS"))
+
+
+class SwayDesktop:
+    """The sway compositor of scripts/with-wayland.sh, reached natively or,
+    when GDK_BACKEND is x11, through Xwayland. The compositor places every
+    window and draws the frames; its tree gives titles and rectangles in
+    logical pixels, grim the output's own pixels."""
+
+    def __init__(self):
+        self.native = os.environ.get("GDK_BACKEND") == "wayland"
+        output = json.loads(self.swaymsg("-t", "get_outputs"))[0]
+        self.output_scale = int(output["scale"])
+        # The program's pixels per logical pixel: a native client draws in
+        # the output's pixels, an X client in logical ones, which the
+        # compositor scales up.
+        self.scale = self.output_scale if self.native else 1
+
+    @staticmethod
+    def swaymsg(*args):
+        return subprocess.run(["swaymsg", "-r", *args], check=True, capture_output=True,
+                              text=True).stdout
+
+    def windows(self):
+        def walk(node):
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield child
+                yield from walk(child)
+        return [n for n in walk(json.loads(self.swaymsg("-t", "get_tree")))
+                if n.get("pid") is not None]
+
+    def window(self, wid):
+        return next(n for n in self.windows() if n["id"] == wid)
+
+    def window_ids(self, title):
+        return [n["id"] for n in self.windows() if n["name"] == title]
+
+    def client_size(self, wid):
+        rect = self.window(wid)["window_rect"]
+        return rect["width"] * self.scale, rect["height"] * self.scale
+
+    def screenshot(self, wid, path):
+        """The client area in the output's pixels, once the compositor has
+        framed the window and moved it to where the frame fits."""
+        node = ui.wait_for("the window's frame", lambda: next(
+            (n for n in self.windows() if n["id"] == wid and n["border"] != "none"), None))
+        outer, inner = node["rect"], node["window_rect"]
+        subprocess.run(["grim", "-g", "%d,%d %dx%d" % (outer["x"] + inner["x"], outer["y"] + inner["y"],
+                                                        inner["width"], inner["height"]), path],
+                       check=True)
+        return Image.open(path).convert("RGB")
+
+    def as_shown(self, image):
+        """A picture drawn at one program pixel per pixel as the output
+        shows it: an X client's pixels are scaled up by the compositor."""
+        factor = self.output_scale // self.scale
+        return image.resize((image.width * factor, image.height * factor), Image.NEAREST)
+
+    def close(self, wid):
+        """A real close request, as the frame's close button sends it."""
+        self.swaymsg("[con_id=%d] kill" % wid)
+
+    def check_frame(self, test, wid, size, close_box):
+        """Of the desktop entry's name, so that a desktop shows it under the
+        program's launcher, and fixed in size, which sway tells by floating
+        it. Where it goes is the compositor's choice, and sway's frames have
+        no close box whatever the window asks for."""
+        node = self.window(wid)
+        test.assertEqual(node["type"], "floating_con")
+        if self.native:
+            test.assertEqual(node["app_id"], APP_ID)
+        else:
+            test.assertEqual(node["window_properties"]["class"], APP_ID)
+
+
+desktop = SwayDesktop() if os.environ.get("WAYLAND_DISPLAY") else X11Desktop()
 
 
 def tree_listing(root):
@@ -131,11 +246,11 @@ class Session(unittest.TestCase):
         ui.press(self.app.file_chooser(DIALOG_TITLE), "Cancel")
 
     def expect_box(self, kind, text):
-        box, shown_kind, shown_text = self.app.message_box()
+        box, shown_kind, shown_text = self.app.message_box("Mirelight")
         self.assertEqual(shown_text, text)
         self.assertEqual(shown_kind, kind)
-        # The toolkit names an alert after its kind; the title is on the X window.
-        self.assertTrue(x_window_ids("Mirelight"), "no window titled Mirelight")
+        # The toolkit names an alert after its kind; the title is on the window.
+        ui.wait_for("a window titled Mirelight", lambda: desktop.window_ids("Mirelight"), timeout=10)
         ui.press(box, "OK")
         ui.wait_for("message box to close", lambda: not any(
             ui._role(w) == "alert" for w in self.app.windows()))
@@ -149,13 +264,12 @@ class Session(unittest.TestCase):
                          "the program wrote beside the pictures")
 
     def viewer(self):
-        ids = ui.wait_for("viewer window", lambda: x_window_ids(VIEWER_TITLE))
+        ids = ui.wait_for("viewer window", lambda: desktop.window_ids(VIEWER_TITLE))
         self.assertEqual(len(ids), 1)
         return ids[0]
 
     def close_window(self, wid):
-        """A real close request, as the close box sends it."""
-        subprocess.run(["wmctrl", "-i", "-c", hex(wid)], check=True)
+        desktop.close(wid)
 
     def write_stereogram(self, name, width, height, period, depth=6, seed=3, shape=None):
         self.pictures_made.add(name)
@@ -167,22 +281,11 @@ class Session(unittest.TestCase):
         return stereograms.write_long_search_picture(self.pictures, "long.png")
 
     def check_viewer(self, width, height):
-        """The viewer has a width x height client area, is centred on the
-        screen and offers neither maximise nor resize."""
+        """The viewer has a width x height client area and the frame the
+        desktop gives a fixed-size window of the program."""
         wid = self.viewer()
-        ui.wait_for("viewer size", lambda: x_geometry(wid)[:2] == (width, height), timeout=10)
-        left, right, top, bottom = frame_extents(wid)
-        _, _, x, y = x_geometry(wid)
-        outer_w, outer_h = width + left + right, height + top + bottom
-        self.assertLessEqual(abs((x - left) - (SCREEN[0] - outer_w) // 2), 1)
-        self.assertLessEqual(abs((y - top) - (SCREEN[1] - outer_h) // 2), 1)
-        actions = allowed_actions(wid)
-        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
-        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)
-        self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
-        # Its class is the desktop entry's name, so that a desktop shows it
-        # under the program's launcher.
-        self.assertIn('"%s", "%s"' % (APP_ID, APP_ID), x_property(wid, "WM_CLASS"))
+        ui.wait_for("viewer size", lambda: desktop.client_size(wid) == (width, height), timeout=10)
+        desktop.check_frame(self, wid, (width, height), close_box=True)
         return wid
 
 
@@ -209,7 +312,7 @@ class TestDialog(Session):
                 if text is not None:
                     self.expect_box("error", text)
         # After every box the dialog is back; no viewer was opened.
-        self.assertEqual(x_window_ids(VIEWER_TITLE), [])
+        self.assertEqual(desktop.window_ids(VIEWER_TITLE), [])
         self.cancel()
         self.expect_exit(0)
 
@@ -237,8 +340,8 @@ class TestViewer(Session):
                                             shape=stereograms.disc(300, 150, 90))
         self.choose(path)
         wid = self.check_viewer(width - period, height)
-        expected = stereograms.revealed(image, period)
-        shot = screenshot(wid, os.path.join(self.shots, "shot.png"))
+        expected = desktop.as_shown(stereograms.revealed(image, period))
+        shot = desktop.screenshot(wid, os.path.join(self.shots, "shot.png"))
         self.assertEqual(shot.size, expected.size)
         differing = sum(1 for a, b in zip(shot.getdata(), expected.getdata()) if a != b)
         self.assertEqual(differing, 0)
@@ -246,35 +349,38 @@ class TestViewer(Session):
             shot.save(SCREENSHOT_OUT)
         self.close_window(wid)
         self.app.file_chooser(DIALOG_TITLE)  # closing the viewer brings the dialog back
-        ui.wait_for("viewer to close", lambda: not x_window_ids(VIEWER_TITLE))
+        ui.wait_for("viewer to close", lambda: not desktop.window_ids(VIEWER_TITLE))
         self.cancel()
         self.expect_exit(0)
 
     def test_a_large_result_is_reduced_and_the_user_told(self):
-        # Revealed 1600 x 1200 -> 1152 x 864 on a 1280 x 1024 screen.
-        width, height, period = 1800, 1200, 200
+        # Revealed 1600 x 1200 -> 1152 x 864 on a 1280 x 1024 screen, and
+        # twice that on each side where the screen has twice the pixels.
+        scale = desktop.scale
+        width, height, period = 1800 * scale, 1200 * scale, 200 * scale
         path, _ = self.write_stereogram("large.png", width, height, period, depth=20)
         self.choose(path)
         wid = self.viewer()  # already visible under the information box
         self.expect_box("information", REDUCED_TEXT)
-        self.check_viewer(1152, 864)
+        self.check_viewer(1152 * scale, 864 * scale)
         self.close_window(wid)
         self.cancel()
         self.expect_exit(0)
 
     def test_a_long_search_shows_the_progress_window(self):
         self.choose(self.write_long_search_picture())
-        progress = ui.wait_for("progress window", lambda: x_window_ids("Mirelight"), timeout=60)
+        progress = ui.wait_for("progress window", lambda: desktop.window_ids("Mirelight"), timeout=60)
         wid = progress[0]
-        self.assertEqual(x_geometry(wid)[:2], (270, 60))
-        self.assertNotIn("_NET_WM_ACTION_CLOSE", allowed_actions(wid))
+        self.assertEqual(desktop.client_size(wid), (270, 60))
+        desktop.check_frame(self, wid, (270, 60), close_box=False)
         window = self.app.window("frame", "Mirelight")
         labels = [ui._name(n) for n in ui.find_all(window, lambda n: ui._role(n) == "label")]
         self.assertIn("Analyzing image...", labels)
+        self.assertTrue(ui.find_all(window, lambda n: ui._role(n) == "progress bar"))
         self.close_window(wid)  # a close request changes nothing
         time.sleep(0.5)
-        self.assertEqual(x_window_ids("Mirelight"), [wid])
-        viewer = ui.wait_for("viewer", lambda: x_window_ids(VIEWER_TITLE), timeout=120)[0]
+        self.assertEqual(desktop.window_ids("Mirelight"), [wid])
+        viewer = ui.wait_for("viewer", lambda: desktop.window_ids(VIEWER_TITLE), timeout=120)[0]
         self.expect_box("information", REDUCED_TEXT)
         self.close_window(viewer)
         self.cancel()
@@ -290,8 +396,8 @@ class TestAtScale2WithLargeText(Session):
 
     def test_the_progress_window_is_laid_out_in_toolkit_units(self):
         self.choose(self.write_long_search_picture())
-        wid = ui.wait_for("progress window", lambda: x_window_ids("Mirelight"), timeout=60)[0]
-        self.assertEqual(x_geometry(wid)[:2], (540, 120))
+        wid = ui.wait_for("progress window", lambda: desktop.window_ids("Mirelight"), timeout=60)[0]
+        self.assertEqual(desktop.client_size(wid), (540, 120))
         window = self.app.window("frame", "Mirelight")
         label = ui.find_all(window, lambda n: ui._role(n) == "label")[0]
         bar = ui.find_all(window, lambda n: ui._role(n) == "progress bar")[0]
@@ -306,7 +412,7 @@ class TestAtScale2WithLargeText(Session):
                              "the text is cut at the bottom")
         self.assertLessEqual(text_box.x + text_box.width, label_box.x + label_box.width,
                              "the text is cut at the right")
-        viewer = ui.wait_for("viewer", lambda: x_window_ids(VIEWER_TITLE), timeout=120)[0]
+        viewer = ui.wait_for("viewer", lambda: desktop.window_ids(VIEWER_TITLE), timeout=120)[0]
         self.expect_box("information", REDUCED_TEXT)
         self.close_window(viewer)
         self.cancel()
@@ -323,14 +429,14 @@ class TestAtScale2WithLargeText(Session):
                 # pixel more on a side of odd length.
                 client = (expected.width + expected.width % 2,
                           expected.height + expected.height % 2)
-                ui.wait_for("viewer size", lambda: x_geometry(wid)[:2] == client, timeout=10)
-                shot = screenshot(wid, os.path.join(self.shots, "odd.png"))
+                ui.wait_for("viewer size", lambda: desktop.client_size(wid) == client, timeout=10)
+                shot = desktop.screenshot(wid, os.path.join(self.shots, "odd.png"))
                 self.assertEqual(shot.crop((0, 0) + expected.size).tobytes(), expected.tobytes())
                 seam = [shot.getpixel((x, y)) for x in range(client[0]) for y in range(client[1])
                         if x >= expected.width or y >= expected.height]
                 self.assertEqual(set(seam) - {(0, 0, 0)}, set(), "a light seam")
                 self.close_window(wid)
-                ui.wait_for("viewer to close", lambda: not x_window_ids(VIEWER_TITLE))
+                ui.wait_for("viewer to close", lambda: not desktop.window_ids(VIEWER_TITLE))
         self.cancel()
         self.expect_exit(0)
 
@@ -356,9 +462,9 @@ class TestWholeSession(Session):
         for path, image, period in ((first, first_image, 70), (second, second_image, 60)):
             self.choose(path)
             wid = self.check_viewer(image.width - period, image.height)
-            shot = screenshot(wid, os.path.join(self.shots, "pass.png"))
+            shot = desktop.screenshot(wid, os.path.join(self.shots, "pass.png"))
             self.assertEqual(list(shot.getdata()),
-                             list(stereograms.revealed(image, period).getdata()))
+                             list(desktop.as_shown(stereograms.revealed(image, period)).getdata()))
             self.close_window(wid)
         self.cancel()
         self.expect_exit(0)
