@@ -75,20 +75,25 @@ inline Bytes JpegWithManyScansInASegment(int width, int height) {
   return bytes;
 }
 
-// The flat progressive JPEG with the size in its frame header replaced: the
-// scans stay those of the small picture.
-inline Bytes JpegAnnouncing(int width, int height) {
-  Bytes bytes = FlatProgressiveJpeg(64, 64);
-  for (std::size_t i = 2; i + 8 < bytes.size(); ++i) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2) {
-      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      bytes[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
-      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      bytes[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+// `jpeg` with the size in its frame header (the first `frame` marker)
+// replaced.
+inline Bytes WithFrameSize(Bytes jpeg, std::uint8_t frame, int width, int height) {
+  for (std::size_t i = 2; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == frame) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
       break;
     }
   }
-  return bytes;
+  return jpeg;
+}
+
+// The flat progressive JPEG with the size in its frame header replaced: the
+// scans stay those of the small picture.
+inline Bytes JpegAnnouncing(int width, int height) {
+  return WithFrameSize(FlatProgressiveJpeg(64, 64), 0xC2, width, height);
 }
 
 inline void PutLe16(Bytes& bytes, std::uint32_t value) {
@@ -325,18 +330,8 @@ inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
 // announced picture.
 inline Bytes SequentialJpegAnnouncing(int width, int height, bool arithmetic = false) {
   const std::vector<std::uint32_t> grey(16 * 16, 0x808080);
-  Bytes bytes = EncodeJpeg(grey, 16, 16, 75, JpegCoding{.arithmetic = arithmetic});
-  const std::uint8_t frame = arithmetic ? 0xC9 : 0xC0;
-  for (std::size_t i = 2; i + 8 < bytes.size(); ++i) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == frame) {
-      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      bytes[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
-      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      bytes[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
-      break;
-    }
-  }
-  return bytes;
+  return WithFrameSize(EncodeJpeg(grey, 16, 16, 75, JpegCoding{.arithmetic = arithmetic}),
+                       arithmetic ? 0xC9 : 0xC0, width, height);
 }
 
 // The sequential JPEG announcing width x height with a restart after every
