@@ -69,6 +69,29 @@ std::int64_t CoefficientBytes(const std::uint8_t* frame, std::size_t length) {
 // A position past the end of any file.
 constexpr std::size_t kPastEnd = SIZE_MAX;
 
+// Blocks of a frame's smallest component (sides rounded up, without the
+// padding to whole MCUs); -1 for a frame segment the decoder refuses.
+std::int64_t FewestComponentBlocks(const std::uint8_t* frame, std::size_t length) {
+  if (length < 6) return -1;
+  const std::int64_t height = Be16(frame + 1), width = Be16(frame + 3);
+  const std::uint32_t count = frame[5];
+  if (count == 0 || length < 6 + 3 * std::size_t{count}) return -1;
+  std::int64_t h_max = 1, v_max = 1;
+  for (std::uint32_t c = 0; c < count; ++c) {
+    h_max = std::max<std::int64_t>(h_max, frame[6 + 3 * c + 1] >> 4);
+    v_max = std::max<std::int64_t>(v_max, frame[6 + 3 * c + 1] & 15);
+  }
+  std::int64_t fewest = -1;
+  for (std::uint32_t c = 0; c < count; ++c) {
+    const std::int64_t h = std::max(frame[6 + 3 * c + 1] >> 4, 1);
+    const std::int64_t v = std::max(frame[6 + 3 * c + 1] & 15, 1);
+    const std::int64_t across = ((width * h + h_max - 1) / h_max + 7) / 8;
+    const std::int64_t down = ((height * v + v_max - 1) / v_max + 7) / 8;
+    if (fewest < 0 || across * down < fewest) fewest = across * down;
+  }
+  return fewest;
+}
+
 // Past the sub-blocks that start at `i` (each a length byte and that many
 // bytes, ended by an empty one); kPastEnd when they run past the end.
 std::size_t SkipSubBlocks(const std::uint8_t* data, std::size_t size, std::size_t i) {
@@ -141,8 +164,12 @@ bool BmpWithinLimits(const std::uint8_t* data, std::size_t size) {
     compression = header >= 40 ? Le32(data + 30) : 0;
   }
   if (!ImageSizeAllowed(width, height)) return false;
+  if (compression == 1 || compression == 2) {  // RLE8, RLE4
+    constexpr std::uint64_t kDeltaBytes = 4, kRowsPerDelta = 255;
+    return (size - offset) / kDeltaBytes * kRowsPerDelta + 1 >= static_cast<std::uint64_t>(height);
+  }
   if (bits == 0 || bits > 32 || (compression != 0 && compression != 3 && compression != 6)) {
-    return true;  // compressed, or a depth the readers refuse themselves
+    return true;  // compressed otherwise, or a depth the readers refuse themselves
   }
   const std::uint64_t row = (static_cast<std::uint64_t>(width) * bits + 7) / 8;
   const std::uint64_t stride = (row + 3) / 4 * 4;
@@ -642,6 +669,38 @@ bool JpegWithinLimits(const std::uint8_t* data, std::size_t size) {
   return !((progressive || scans > 1) && coefficient_bytes > kMaxJpegCoefficientBytes);
 }
 
+bool JpegDataHoldsTheFrame(const std::uint8_t* data, std::size_t size) {
+  std::int64_t fewest_blocks = -1;  // of the frame's smallest component
+  std::uint64_t data_bytes = 0;
+  bool scanning = false;
+  std::size_t i = 2;  // after the start-of-image marker
+  while (i + 1 < size) {
+    if (data[i] != 0xFF || data[i + 1] == 0x00) {
+      if (scanning) ++data_bytes;
+      i += data[i] == 0xFF ? 2 : 1;  // a stuffed zero goes with its byte
+      continue;
+    }
+    if (data[i + 1] == 0xFF) {  // a fill byte before a marker
+      ++i;
+      continue;
+    }
+    const std::uint8_t code = data[i + 1];
+    i += 2;
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;
+    if (code == 0xD8 || code == 0xD9 || size - i < 2) break;
+    const std::size_t length = Be16(data + i);
+    if (IsFrameMarker(code) && fewest_blocks < 0) {
+      if (code >= 0xC9 || length < 8 || size - i < length) return false;  // arithmetic coding
+      fewest_blocks = FewestComponentBlocks(data + i + 2, length - 2);
+    }
+    scanning = scanning || code == 0xDA;
+    if (length < 2 || size - i < length) break;
+    i += length;
+  }
+  return fewest_blocks > 0 && scanning &&
+         data_bytes * 8 >= static_cast<std::uint64_t>(fewest_blocks);
+}
+
 bool IconWithinLimits(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t kDirectory = 6, kEntry = 16;
   constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -835,7 +894,8 @@ PictureFormat CheckPictureFile(const std::uint8_t* data, std::size_t size) {
                                                                              : PictureFormat::kNone;
   }
   if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) {
-    return JpegWithinLimits(data, size) ? PictureFormat::kJpeg : PictureFormat::kNone;
+    return JpegWithinLimits(data, size) && JpegDataHoldsTheFrame(data, size) ? PictureFormat::kJpeg
+                                                                             : PictureFormat::kNone;
   }
   if (size >= 4 && Le32(data) == 0x9AC6CDD7u) {
     return PlaceableWmfWithinLimits(data, size) ? PictureFormat::kWmf : PictureFormat::kNone;

@@ -44,6 +44,15 @@ inline constexpr std::int64_t kMaxWmfRecords = 100000;
 // a marker the decoder stops at, or at the end of the bytes.
 bool JpegWithinLimits(const std::uint8_t* data, std::size_t size);
 
+// True when a JPEG stream's entropy-coded data can hold its frame: every
+// block of a scan takes at least one bit of Huffman-coded data, so the data
+// after the first start-of-scan marker must hold a bit for each block of the
+// frame's smallest component. False for arithmetic coding, which can code a
+// block in less than a bit, and for a stream without frame or scan. The
+// picture readers, which decode a whole picture in one call, see no JPEG
+// that fails it.
+bool JpegDataHoldsTheFrame(const std::uint8_t* data, std::size_t size);
+
 // False when an image of an icon file (type 1) that lies within the bytes
 // announces, in its own bitmap or PNG header, a size the image store cannot
 // hold, whichever image a reader would pick.
@@ -143,7 +152,9 @@ enum class PictureFormat { kNone, kGif, kBmp, kIco, kJpeg, kWmf, kEmf };
 // of a size the image store cannot hold; a GIF whose blocks run past its end
 // before its first image's data end (FindGifFirstFrame); an icon beyond
 // IconEntriesWithinFile; a BMP whose info header, pixel offset, palette or
-// uncompressed rows lie past the file's end; a JPEG beyond JpegWithinLimits;
+// uncompressed rows lie past the file's end, or whose run-length data are
+// too short to reach its top row (a delta, 4 bytes, moves up 255 rows at
+// most); a JPEG beyond JpegWithinLimits or JpegDataHoldsTheFrame;
 // a placeable metafile (WMF) whose key or checksum is wrong, whose metafile
 // header or largest record runs past the file, whose records fail
 // WmfRecordsWithinLimits or whose bounding box is empty; an enhanced metafile

@@ -63,6 +63,31 @@ TEST_F(HostileFiles, TheFallbackRefusesWhatTheJpegDecoderRefusesForALimit) {
             platform::LoadOutcome::kLoaded);
 }
 
+TEST_F(HostileFiles, ThePictureReadersSeeOnlyJpegsWhoseDataCanHoldTheirBlocks) {
+  const std::vector<std::uint32_t> grey(64 * 64, 0x808080);
+  const Bytes sequential = testing::EncodeJpeg(grey, 64, 64, 75, false);
+  const Bytes restarts = testing::EncodeJpeg(grey, 64, 64, 75, {.restart_interval = 1});
+  const Bytes progressive = testing::FlatProgressiveJpeg(64, 64);
+  for (const Bytes* jpeg : {&sequential, &restarts, &progressive}) {
+    EXPECT_TRUE(platform::JpegDataHoldsTheFrame(jpeg->data(), jpeg->size()));
+    EXPECT_EQ(platform::CheckPictureFile(jpeg->data(), jpeg->size()),
+              platform::PictureFormat::kJpeg);
+  }
+  // The same data under a frame of 1024 x 1024: 4096 blocks of each chroma
+  // component, more than the data have bits.
+  const Bytes larger = testing::WithFrameSize(sequential, 0xC0, 1024, 1024);
+  EXPECT_FALSE(platform::JpegDataHoldsTheFrame(larger.data(), larger.size()));
+  EXPECT_EQ(platform::CheckPictureFile(larger.data(), larger.size()),
+            platform::PictureFormat::kNone);
+  // Arithmetic coding gives no such bound; a frame without a scan holds nothing.
+  const Bytes arithmetic = testing::EncodeJpeg(grey, 64, 64, 75, {.arithmetic = true});
+  EXPECT_FALSE(platform::JpegDataHoldsTheFrame(arithmetic.data(), arithmetic.size()));
+  const Bytes no_scan(
+      sequential.begin(),
+      sequential.begin() + static_cast<std::ptrdiff_t>(testing::LastScanStart(sequential)));
+  EXPECT_FALSE(platform::JpegDataHoldsTheFrame(no_scan.data(), no_scan.size()));
+}
+
 // Where each start-of-scan marker of a JPEG begins.
 std::vector<std::size_t> ScanStarts(const Bytes& jpeg) {
   std::vector<std::size_t> starts;

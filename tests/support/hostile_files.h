@@ -551,22 +551,23 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
   files.push_back({"j2k of 13000 x 13000, one tile of four written",
                    FlatJ2k({13000, 13000, 6500, 6500, 3, {}}, 1), false});
   // Files whose data end long before the picture they announce, or that no
-  // reader can decode: each is the rows its data hold, or nothing.
-  files.push_back({"jpeg of 32767 x 16383 in one 16 x 16 scan",
-                   SequentialJpegAnnouncing(32767, 16383), false, 0, 0, true});
+  // reader can decode: each is the rows its data hold, or nothing, and the
+  // picture readers see none of the JPEGs and bitmaps among them.
+  files.push_back(
+      {"jpeg of 32767 x 16383 in one 16 x 16 scan", SequentialJpegAnnouncing(32767, 16383), false});
   files.push_back({"arithmetic-coded jpeg of 32767 x 16383 in one 16 x 16 scan",
-                   SequentialJpegAnnouncing(32767, 16383, true), false, 0, 0, true});
+                   SequentialJpegAnnouncing(32767, 16383, true), false});
   files.push_back({"jpeg of 32767 x 16383 of restart markers only",
-                   RestartMarkerJpeg(32767, 16383, 4000), false, 0, 0, true});
+                   RestartMarkerJpeg(32767, 16383, 4000), false});
   files.push_back({"progressive jpeg of 16000 x 8000 cut in its first scan",
-                   JpegAnnouncing(16000, 8000), false, 0, 0, true});
+                   JpegAnnouncing(16000, 8000), false});
   files.push_back({"png of 32767 x 16383 whose data are 100 zero bytes",
-                   Png(32767, 16383, StoredZeros(100)), false, 0, 0, true});
+                   Png(32767, 16383, StoredZeros(100)), false});
   // 1 GiB of zeros after the one row of a 1 x 1 picture.
   files.push_back({"png of 1 x 1 with a compressed tail of 1 GiB",
                    Png(1, 1, ZerosWithLongTail(4, (1u << 30) / 258)), true, 1, 1, true});
   files.push_back({"tiff of 32767 x 16383 in one strip of 10 bytes",
-                   GreyTiff(32767, 16383, 16383, 8, 1, 1, 10), false, 0, 0, true});
+                   GreyTiff(32767, 16383, 16383, 8, 1, 1, 10), false});
   files.push_back(
       {"tiff whose third strip is missing",
        GreyTiff(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 16, 8, 1, 2),
@@ -576,9 +577,9 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
                             16, 32, 3, 4),
                    false});
   files.push_back({"rle8 bmp of 32767 x 16383 that ends its bitmap at once",
-                   RleBitmap(32767, 16383, {0, 1}), false, 0, 0, true});
-  files.push_back({"rle tga of 32767 x 16383 of one 128-pixel run", RleTga(32767, 16383, 1), false,
-                   0, 0, true});
+                   RleBitmap(32767, 16383, {0, 1}), false});
+  files.push_back(
+      {"rle tga of 32767 x 16383 of one 128-pixel run", RleTga(32767, 16383, 1), false});
   // Structure the file cannot have, and work out of proportion to the
   // picture: an icon directory past the end of the file, icon images that
   // announce pixels the file does not hold, metafiles that fill the canvas
