@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/image_store.h"
+#include "platform/bitmap.h"
 
 namespace mirelight::platform {
 namespace {
@@ -38,59 +38,72 @@ bool IsFrameMarker(std::uint8_t code) {
   return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
+// A frame component's blocks across and down (its sides in samples, rounded
+// up to whole blocks) and its sampling factors.
+struct ComponentBlocks {
+  std::int64_t across = 0;
+  std::int64_t down = 0;
+  std::int64_t h = 1;
+  std::int64_t v = 1;
+};
+
+// The sampling factors of a frame segment's component `c`: horizontal in the
+// high nibble, vertical in the low one.
+std::uint8_t Sampling(const std::uint8_t* frame, std::uint32_t c) {
+  return frame[6 + 3 * c + 1];
+}
+
+// Calls visit(ComponentBlocks) for every component of a frame segment (after
+// its length field), in order. False, visiting none, for a segment the
+// decoder refuses.
+template <typename Visit>
+bool ForEachComponentBlocks(const std::uint8_t* frame, std::size_t length, Visit visit) {
+  if (length < 6) return false;
+  const std::int64_t height = Be16(frame + 1), width = Be16(frame + 3);
+  const std::uint32_t components = frame[5];
+  if (components == 0 || length < 6 + 3 * std::size_t{components}) return false;
+  std::int64_t h_max = 1, v_max = 1;
+  for (std::uint32_t c = 0; c < components; ++c) {
+    h_max = std::max<std::int64_t>(h_max, Sampling(frame, c) >> 4);
+    v_max = std::max<std::int64_t>(v_max, Sampling(frame, c) & 15);
+  }
+  const auto blocks = [](std::int64_t side, std::int64_t factor, std::int64_t max) {
+    return ((side * factor + max - 1) / max + 7) / 8;
+  };
+  for (std::uint32_t c = 0; c < components; ++c) {
+    const std::int64_t h = std::max(Sampling(frame, c) >> 4, 1);
+    const std::int64_t v = std::max(Sampling(frame, c) & 15, 1);
+    visit(ComponentBlocks{blocks(width, h, h_max), blocks(height, v, v_max), h, v});
+  }
+  return true;
+}
+
 // Bytes of the coefficients of a whole frame: per component its blocks,
 // padded to whole MCUs, 64 coefficients of 2 bytes each. -1 for a frame
 // segment the decoder refuses.
 std::int64_t CoefficientBytes(const std::uint8_t* frame, std::size_t length) {
-  if (length < 6) return -1;
-  const std::int64_t height = Be16(frame + 1), width = Be16(frame + 3);
-  const std::uint32_t count = frame[5];
-  if (count == 0 || length < 6 + 3 * std::size_t{count}) return -1;
-  std::int64_t h_max = 1, v_max = 1;
-  for (std::uint32_t c = 0; c < count; ++c) {
-    const std::uint8_t sampling = frame[6 + 3 * c + 1];
-    h_max = std::max<std::int64_t>(h_max, sampling >> 4);
-    v_max = std::max<std::int64_t>(v_max, sampling & 15);
-  }
+  const auto padded = [](std::int64_t blocks, std::int64_t factor) {
+    return (blocks + factor - 1) / factor * factor;
+  };
   std::int64_t bytes = 0;
-  for (std::uint32_t c = 0; c < count; ++c) {
-    const std::uint8_t sampling = frame[6 + 3 * c + 1];
-    const std::int64_t h = std::max(sampling >> 4, 1), v = std::max(sampling & 15, 1);
-    const auto blocks = [](std::int64_t side, std::int64_t factor, std::int64_t max) {
-      const std::int64_t samples = (side * factor + max - 1) / max;
-      const std::int64_t count = (samples + 7) / 8;
-      return (count + factor - 1) / factor * factor;
-    };
-    bytes += blocks(width, h, h_max) * blocks(height, v, v_max) * 128;
-  }
-  return bytes;
+  const bool walked = ForEachComponentBlocks(frame, length, [&](const ComponentBlocks& c) {
+    bytes += padded(c.across, c.h) * padded(c.down, c.v) * 128;
+  });
+  return walked ? bytes : -1;
 }
-
-// A position past the end of any file.
-constexpr std::size_t kPastEnd = SIZE_MAX;
 
 // Blocks of a frame's smallest component (sides rounded up, without the
 // padding to whole MCUs); -1 for a frame segment the decoder refuses.
 std::int64_t FewestComponentBlocks(const std::uint8_t* frame, std::size_t length) {
-  if (length < 6) return -1;
-  const std::int64_t height = Be16(frame + 1), width = Be16(frame + 3);
-  const std::uint32_t count = frame[5];
-  if (count == 0 || length < 6 + 3 * std::size_t{count}) return -1;
-  std::int64_t h_max = 1, v_max = 1;
-  for (std::uint32_t c = 0; c < count; ++c) {
-    h_max = std::max<std::int64_t>(h_max, frame[6 + 3 * c + 1] >> 4);
-    v_max = std::max<std::int64_t>(v_max, frame[6 + 3 * c + 1] & 15);
-  }
   std::int64_t fewest = -1;
-  for (std::uint32_t c = 0; c < count; ++c) {
-    const std::int64_t h = std::max(frame[6 + 3 * c + 1] >> 4, 1);
-    const std::int64_t v = std::max(frame[6 + 3 * c + 1] & 15, 1);
-    const std::int64_t across = ((width * h + h_max - 1) / h_max + 7) / 8;
-    const std::int64_t down = ((height * v + v_max - 1) / v_max + 7) / 8;
-    if (fewest < 0 || across * down < fewest) fewest = across * down;
-  }
+  ForEachComponentBlocks(frame, length, [&](const ComponentBlocks& c) {
+    if (fewest < 0 || c.across * c.down < fewest) fewest = c.across * c.down;
+  });
   return fewest;
 }
+
+// A position past the end of any file.
+constexpr std::size_t kPastEnd = SIZE_MAX;
 
 // Past the sub-blocks that start at `i` (each a length byte and that many
 // bytes, ended by an empty one); kPastEnd when they run past the end.
@@ -788,6 +801,11 @@ bool FindGifFirstFrame(const std::uint8_t* data, std::size_t size, GifFrame* fra
   frame->descriptor = walk.descriptor;
   frame->length = walk.end;
   return true;
+}
+
+void GifScreenSize(const std::uint8_t* data, std::int32_t* width, std::int32_t* height) {
+  *width = static_cast<std::int32_t>(Le16(data + 6));
+  *height = static_cast<std::int32_t>(Le16(data + 8));
 }
 
 std::size_t GifOfFirstFrameLength(const GifFrame& frame) {

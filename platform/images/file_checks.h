@@ -91,6 +91,10 @@ struct GifFrame {
 // image's data end, or there is no image; else `frame` describes it.
 bool FindGifFirstFrame(const std::uint8_t* data, std::size_t size, GifFrame* frame);
 
+// The size of a GIF's logical screen (`data` holds at least its first 10
+// bytes).
+void GifScreenSize(const std::uint8_t* data, std::int32_t* width, std::int32_t* height);
+
 // Bytes of the GIF holding the first frame alone (a reader composites every
 // frame onto the whole logical screen, however little of it the frame
 // covers): frame.length + 1 bytes.
