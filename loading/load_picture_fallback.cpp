@@ -2,14 +2,10 @@
 #include "loading/picture_fallback.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/himetric.h"
 #include "platform/picture.h"
 
 namespace mirelight {
-
-std::int32_t PixelsFromHimetric(std::int32_t himetric, std::int32_t dpi) {
-  const std::int64_t pixels = std::int64_t{himetric} * dpi / 2540;
-  return pixels > INT32_MAX || pixels < INT32_MIN ? 0 : static_cast<std::int32_t>(pixels);
-}
 
 platform::ImageHandle LoadPictureBytesAt(std::int32_t number, const std::uint8_t* data,
                                          std::size_t size, std::int32_t x_dpi, std::int32_t y_dpi) {
@@ -19,8 +15,8 @@ platform::ImageHandle LoadPictureBytesAt(std::int32_t number, const std::uint8_t
   if (picture == nullptr) return nullptr;
   std::int32_t himetric_width = 0, himetric_height = 0;
   platform::PictureHimetricSize(*picture, &himetric_width, &himetric_height);
-  const std::int32_t width = PixelsFromHimetric(himetric_width, x_dpi);
-  const std::int32_t height = PixelsFromHimetric(himetric_height, y_dpi);
+  const std::int32_t width = platform::PixelsFromHimetric(himetric_width, x_dpi);
+  const std::int32_t height = platform::PixelsFromHimetric(himetric_height, y_dpi);
   // A picture whose pass the machine cannot hold now is refused like one
   // that cannot be created: the number is left empty.
   if (!platform::PassFitsInMemory(width, height, 24)) {

@@ -1,5 +1,5 @@
-// The arithmetic, the resolution seam and the in-memory form of
-// LoadPictureFallback (loading.h).
+// The resolution seam and the in-memory form of LoadPictureFallback
+// (loading.h).
 #pragma once
 
 #include <cstddef>
@@ -8,11 +8,6 @@
 #include "platform/image_store.h"
 
 namespace mirelight {
-
-// Pixels of a HIMETRIC length at `dpi`: himetric * dpi / 2540, truncated
-// toward zero. The product is formed in 64 bits; results that do not fit a
-// signed 32-bit value come back as 0 (no image can be that large).
-std::int32_t PixelsFromHimetric(std::int32_t himetric, std::int32_t dpi);
 
 // LoadPictureFallback at a given logical resolution per axis (LoadPictureFallback
 // itself passes the display's).

@@ -1,6 +1,6 @@
 // The picture reader: decodes a whole file held in memory into a picture that
-// has a natural size in HIMETRIC units (hundredths of a millimetre, 2540 to
-// the inch) and can be drawn, upright, into a 24-bit bitmap of any size.
+// has a natural size in HIMETRIC units (himetric.h) and can be drawn,
+// upright, into a 24-bit bitmap of any size.
 //
 // It reads GIF (the first frame of an animation), BMP, ICO, JPEG and
 // placeable Windows metafiles (WMF); on Win32 enhanced metafiles (EMF) too,
@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/bitmap.h"
+#include "platform/himetric.h"
 
 namespace mirelight::platform {
 
@@ -48,10 +49,5 @@ void PictureHimetricSize(const Picture& picture, std::int32_t* width, std::int32
 // picture cannot be rendered or, for a metafile, `target` is a canvas beyond
 // the limits of MetafileDrawingAllowed.
 bool DrawPicture(const Picture& picture, Bitmap& target);
-
-// HIMETRIC length of `pixels` at `dpi`, rounded up, so that the truncating
-// conversion back (himetric * dpi / 2540) gives `pixels` again for every dpi
-// from 1 to 2540. 0 for pixels or dpi below 1.
-std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi);
 
 }  // namespace mirelight::platform

@@ -9,6 +9,7 @@
 
 #include "platform/images/file_checks.h"
 #include "platform/images/load_budget.h"
+#include "platform/images/picture_sizes.h"
 #include "platform/picture.h"
 
 namespace mirelight::platform {
@@ -17,8 +18,7 @@ enum class PictureKind { kRaster, kWmf };
 
 struct Picture {
   PictureKind kind;
-  std::int32_t himetric_width;
-  std::int32_t himetric_height;
+  NaturalSize natural;
   GdkPixbuf* raster;  // kRaster: the decoded image (a GIF's first frame alone)
   GifFrame place;     // kRaster: where it lies on a screen of screen_width x screen_height
   std::int32_t screen_width;
@@ -121,8 +121,7 @@ bool ReadGifFrame(Picture& picture, const std::uint8_t* data, std::size_t size) 
   WriteGifOfFirstFrame(data, frame, alone.get());
   picture.raster = LoadPixbuf("gif", alone.get(), GifOfFirstFrameLength(frame), 0, 0);
   picture.place = frame;
-  picture.screen_width = static_cast<std::int32_t>(data[6] | data[7] << 8);
-  picture.screen_height = static_cast<std::int32_t>(data[8] | data[9] << 8);
+  GifScreenSize(data, &picture.screen_width, &picture.screen_height);
   return picture.raster != nullptr;
 }
 
@@ -170,11 +169,6 @@ GdkPixbuf* DrawWmf(const Picture& picture, std::int32_t width, std::int32_t heig
 
 }  // namespace
 
-std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
-  if (pixels < 1 || dpi < 1) return 0;
-  return static_cast<std::int32_t>((std::int64_t{pixels} * 2540 + dpi - 1) / dpi);
-}
-
 PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
                            std::int32_t y_dpi) {
   const LoadBudget budget(size);
@@ -188,29 +182,24 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
     picture->kind = PictureKind::kRaster;
     ok = format == PictureFormat::kGif ? ReadGifFrame(*picture, data, size)
                                        : ReadRaster(*picture, type, data, size);
-    picture->himetric_width = HimetricFromPixels(picture->screen_width, x_dpi);
-    picture->himetric_height = HimetricFromPixels(picture->screen_height, y_dpi);
+    picture->natural =
+        RasterNaturalSize(picture->screen_width, picture->screen_height, x_dpi, y_dpi);
   } else if (format == PictureFormat::kWmf) {
     picture->kind = PictureKind::kWmf;
-    PlaceableWmfHimetricSize(data, &picture->himetric_width, &picture->himetric_height);
-    ok = MetafileDrawingAllowed(data, size, format,
-                                std::int64_t{picture->himetric_width} * x_dpi / 2540,
-                                std::int64_t{picture->himetric_height} * y_dpi / 2540);
+    PlaceableWmfHimetricSize(data, &picture->natural.width, &picture->natural.height);
+    ok = MetafileDrawingAllowedAtNaturalSize(data, size, format, picture->natural, x_dpi, y_dpi);
   }
   if (!ok) picture.reset();
   return picture;
 }
 
 void PictureHimetricSize(const Picture& picture, std::int32_t* width, std::int32_t* height) {
-  *width = picture.himetric_width;
-  *height = picture.himetric_height;
+  *width = picture.natural.width;
+  *height = picture.natural.height;
 }
 
 bool DrawPicture(const Picture& picture, Bitmap& target) {
-  if (target.bits_per_pixel != 24 || target.bits == nullptr || target.width < 1 ||
-      target.height < 1) {
-    return false;
-  }
+  if (!PictureTargetAllowed(target)) return false;
   const std::int32_t width = target.width, height = target.height;
   GifFrame place{0, 0, width, height};
   GdkPixbuf* pixbuf = nullptr;

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/images/file_checks.h"
+#include "platform/images/picture_sizes.h"
 #include "platform/picture.h"
 #include "platform/win32/com_apartment.h"
 #include "platform/win32/gdi_object.h"
@@ -128,8 +129,7 @@ struct Picture {
   PictureFormat format = PictureFormat::kNone;
   const std::uint8_t* data = nullptr;  // the caller's file bytes
   std::size_t size = 0;
-  std::int32_t himetric_width = 0;  // natural size
-  std::int32_t himetric_height = 0;
+  NaturalSize natural;
   OLE_XSIZE_HIMETRIC source_width = 0;  // the object's own extent
   OLE_YSIZE_HIMETRIC source_height = 0;
   // A GIF's object holds its first frame alone, which lies at `frame` on a
@@ -138,11 +138,6 @@ struct Picture {
   std::int32_t screen_width = 0;
   std::int32_t screen_height = 0;
 };
-
-std::int32_t HimetricFromPixels(std::int32_t pixels, std::int32_t dpi) {
-  if (pixels < 1 || dpi < 1) return 0;
-  return static_cast<std::int32_t>((std::int64_t{pixels} * 2540 + dpi - 1) / dpi);
-}
 
 PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
                            std::int32_t y_dpi) {
@@ -198,20 +193,15 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
     picture->frame.height = height;
     if (gif) {
       // The logical screen's size, which the first frame may not fill.
-      width = data[6] | data[7] << 8;
-      height = data[8] | data[9] << 8;
+      GifScreenSize(data, &width, &height);
     }
     if (!ImageSizeAllowed(width, height)) return nullptr;
     picture->screen_width = width;
     picture->screen_height = height;
-    picture->himetric_width = HimetricFromPixels(width, x_dpi);
-    picture->himetric_height = HimetricFromPixels(height, y_dpi);
+    picture->natural = RasterNaturalSize(width, height, x_dpi, y_dpi);
   } else {
-    picture->himetric_width = picture->source_width;
-    picture->himetric_height = picture->source_height;
-    if (!MetafileDrawingAllowed(data, size, format,
-                                std::int64_t{picture->himetric_width} * x_dpi / 2540,
-                                std::int64_t{picture->himetric_height} * y_dpi / 2540)) {
+    picture->natural = {picture->source_width, picture->source_height};
+    if (!MetafileDrawingAllowedAtNaturalSize(data, size, format, picture->natural, x_dpi, y_dpi)) {
       return nullptr;
     }
   }
@@ -219,15 +209,12 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
 }
 
 void PictureHimetricSize(const Picture& picture, std::int32_t* width, std::int32_t* height) {
-  *width = picture.himetric_width;
-  *height = picture.himetric_height;
+  *width = picture.natural.width;
+  *height = picture.natural.height;
 }
 
 bool DrawPicture(const Picture& picture, Bitmap& target) {
-  if (target.bits_per_pixel != 24 || target.bits == nullptr || target.width < 1 ||
-      target.height < 1) {
-    return false;
-  }
+  if (!PictureTargetAllowed(target)) return false;
   // A raster covers its place on the target, scaled with its screen; a
   // metafile covers all of it.
   GifFrame place{0, 0, target.width, target.height};
