@@ -19,6 +19,12 @@ cmake_minimum_required(VERSION 3.25)
 #                     nothing of platform/images/ or a system's folder.
 #   tests/processing/, tests/platform/images/
 #                     what their targets see: the tests link no toolkit.
+#   tests/loading/    the loading routes' tests: the contracts (and processing/
+#                     below them), loading/ and tests/support; no toolkit or
+#                     Win32 header and nothing of a system's folder; nothing of
+#                     platform/images/ either, but in the picture fallback's
+#                     tests (picture_fallback_test.cpp), which set the load's
+#                     budget (load_budget.h).
 #   tests/platform/gtk/, tests/platform/win32/, tests/e2e/windows/
 #                     one system's tests and tools: the other's headers never.
 #   bench/            the benchmarks of both systems: no toolkit or Win32
@@ -60,6 +66,7 @@ endfunction()
 set(win32_memory processing/page_mapping_win32.cpp processing/available_memory_win32.cpp)
 set(win32_bench bench/child_process_win32.cpp)
 set(posix_bench bench/child_process_posix.cpp bench/processing_bench.cpp)
+set(budget_tests tests/loading/picture_fallback_test.cpp)
 foreach(ext h cpp)
   check("processing/*.${ext}" "${toolkit}|${win32}|${above_processing}" ${win32_memory})
   check("platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
@@ -69,6 +76,8 @@ foreach(ext h cpp)
   check("app/*.${ext}" "${toolkit}|${win32}|${implementations}")
   check("tests/processing/*.${ext}" "${toolkit}|${win32}|${above_processing}")
   check("tests/platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
+  check("tests/loading/*.${ext}" "${toolkit}|${win32}|${system_folder}")
+  check("tests/loading/*.${ext}" "\"platform/images/" ${budget_tests})
   check("tests/platform/gtk/*.${ext}" "${win32}|\"platform/win32/")
   check("tests/platform/win32/*.${ext}" "${toolkit}|\"platform/gtk/")
   check("tests/e2e/windows/*.${ext}" "${toolkit}|\"platform/gtk/")

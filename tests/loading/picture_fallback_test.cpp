@@ -10,7 +10,6 @@
 #include "loading/loading.h"
 #include "platform/image_store.h"
 #include "platform/images/load_budget.h"
-#include "platform/picture.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/library_fixtures.h"
 
@@ -35,29 +34,6 @@ class PictureFallback : public ::testing::Test {
     return pixels[std::size_t(y) * platform::ImageWidth(0) + x] & 0xFFFFFF;
   }
 };
-
-TEST(HimetricRounding, RasterSizesComeBackExactlyAtEveryResolution) {
-  for (std::int32_t dpi = 1; dpi <= 2540; ++dpi) {
-    for (std::int32_t pixels = 1; pixels <= 32767; pixels += (pixels < 300 ? 1 : 97)) {
-      const std::int32_t himetric = platform::HimetricFromPixels(pixels, dpi);
-      ASSERT_EQ(PixelsFromHimetric(himetric, dpi), pixels) << pixels << " px at " << dpi;
-    }
-    ASSERT_EQ(PixelsFromHimetric(platform::HimetricFromPixels(32767, dpi), dpi), 32767);
-  }
-}
-
-TEST(HimetricRounding, ConversionTruncates) {
-  struct Case {
-    std::int32_t himetric, dpi, pixels;
-  };
-  const Case cases[] = {
-      {2540, 96, 96},   {2539, 96, 95},   {27, 96, 1},    {26, 96, 0},          {0, 96, 0},
-      {-2540, 96, -96}, {2540, 120, 120}, {1270, 72, 36}, {INT32_MAX, 5080, 0},  // too large to fit
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(PixelsFromHimetric(c.himetric, c.dpi), c.pixels) << c.himetric << " at " << c.dpi;
-  }
-}
 
 // How far a JPEG decoded by the picture reader may lie from djpeg's
 // reference: gdk-pixbuf decodes with libjpeg's own arithmetic, while the

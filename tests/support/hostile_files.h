@@ -96,6 +96,22 @@ inline Bytes JpegAnnouncing(int width, int height) {
   return WithFrameSize(FlatProgressiveJpeg(64, 64), 0xC2, width, height);
 }
 
+// JPEGs that the JPEG decoder refuses for a limit: one scan more than
+// MaxJpegScans allows at 64 x 64 and at 2000 x 1000 (a larger picture may
+// have fewer scans: 201 are too many for 2000 x 1000), and a progressive one
+// whose coefficients would take more than kMaxJpegCoefficientBytes.
+inline std::vector<Bytes> JpegsOverTheLimits() {
+  return {ManyScanJpeg(64, 64, platform::MaxJpegScans(64, 64) + 1),
+          ManyScanJpeg(2000, 1000, platform::MaxJpegScans(2000, 1000) + 1),
+          JpegAnnouncing(30000, 16000)};
+}
+
+// The many-scan JPEG of width x height with as many scans as MaxJpegScans
+// allows.
+inline Bytes JpegAtTheScanLimit(int width, int height) {
+  return ManyScanJpeg(width, height, platform::MaxJpegScans(width, height));
+}
+
 inline void PutLe16(Bytes& bytes, std::uint32_t value) {
   bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
   bytes.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));

@@ -1,8 +1,10 @@
 // The image store's file loader and its own readers (bitmap, icon, TGA) on
 // fixtures made by independent encoders (tests/fixtures/make_fixtures.sh),
-// and on a table of hostile inputs.
+// on a table of hostile inputs, and on damaged files of the library
+// decoders' formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -12,7 +14,9 @@
 #include "platform/images/decoders/decoder.h"
 #include "platform/images/load_budget.h"
 #include "processing/available_memory.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/library_fixtures.h"
+#include "tests/support/stereogram.h"
 
 namespace mirelight::platform {
 namespace {
@@ -528,6 +532,95 @@ TEST_F(LoaderTest, ALoadPastItsBudgetIsRefusedByItsReaderAlone) {
     }
     EXPECT_EQ(LoadImageBytes(0, file.data(), file.size()), LoadOutcome::kLoaded);
   }
+}
+
+// Where each start-of-scan marker of a JPEG begins.
+std::vector<std::size_t> ScanStarts(const Bytes& jpeg) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 2; i + 3 < jpeg.size();) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] == 0x00 || (jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7)) {
+      ++i;
+      continue;
+    }
+    if (jpeg[i + 1] == 0xD9) break;
+    if (jpeg[i + 1] == 0xDA) starts.push_back(i);
+    i += 2 + (std::size_t{jpeg[i + 2]} << 8 | jpeg[i + 3]);
+  }
+  return starts;
+}
+
+// The file loader's picture of `bytes` as top-down words, or nothing.
+std::vector<Pixel> Loaded(const Bytes& bytes) {
+  return Load(0, bytes) != nullptr ? Pixels(0) : std::vector<Pixel>{};
+}
+
+Bytes Cut(const Bytes& bytes, std::size_t size) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+TEST_F(LoaderTest, ADamagedJpegIsTheLinesItsDataHold) {
+  constexpr int kWidth = 64, kHeight = 128;
+  const std::vector<std::uint32_t> noise = testing::RandomWords(kWidth * kHeight, 11);
+  const std::size_t row = kWidth;
+
+  // Sequential: the lines before the end of the data, exactly as the whole
+  // file gives them.
+  const Bytes sequential = testing::EncodeJpeg(noise, kWidth, kHeight, 90, false);
+  const std::vector<Pixel> whole = Loaded(sequential);
+  ASSERT_EQ(whole.size(), row * kHeight);
+  const std::vector<Pixel> half = Loaded(Cut(sequential, sequential.size() / 2));
+  ASSERT_EQ(half.size() % row, 0u);
+  EXPECT_GT(half.size(), row * 16);
+  EXPECT_LT(half.size(), row * (kHeight - 16));
+  EXPECT_TRUE(std::equal(half.begin(), half.end(), whole.begin()));
+  // Its header and nothing of its data: no picture.
+  EXPECT_TRUE(Loaded(Cut(sequential, ScanStarts(sequential).front() + 20)).empty());
+
+  // Progressive, cut in its first scan: the lines of the first scan's data,
+  // as the file cut after its first scan gives them; cut in a later scan:
+  // every line.
+  const Bytes progressive = testing::EncodeJpeg(noise, kWidth, kHeight, 90, true);
+  const std::vector<std::size_t> scans = ScanStarts(progressive);
+  ASSERT_GE(scans.size(), 3u);
+  const std::vector<Pixel> first_scan = Loaded(Cut(progressive, scans[1]));
+  ASSERT_EQ(first_scan.size(), row * kHeight);
+  const std::vector<Pixel> in_first = Loaded(Cut(progressive, (scans[0] + scans[1]) / 2));
+  ASSERT_EQ(in_first.size() % row, 0u);
+  EXPECT_GT(in_first.size(), 0u);
+  EXPECT_LT(in_first.size(), row * (kHeight - 16));
+  EXPECT_TRUE(std::equal(in_first.begin(), in_first.end(), first_scan.begin()));
+  EXPECT_EQ(Loaded(Cut(progressive, (scans[2] + scans[3]) / 2)).size(), row * kHeight);
+
+  // Restart markers after every MCU, and arithmetic coding: whole, and cut
+  // in half the lines before the cut.
+  for (const testing::JpegCoding coding :
+       {testing::JpegCoding{.restart_interval = 1}, testing::JpegCoding{.arithmetic = true}}) {
+    SCOPED_TRACE(coding.arithmetic ? "arithmetic" : "restarts");
+    const Bytes file = testing::EncodeJpeg(noise, kWidth, kHeight, 90, coding);
+    const std::vector<Pixel> full = Loaded(file);
+    ASSERT_EQ(full.size(), row * kHeight);
+    const std::vector<Pixel> cut = Loaded(Cut(file, file.size() / 2));
+    EXPECT_GT(cut.size(), row * 16);
+    EXPECT_LT(cut.size(), row * (kHeight - 16));
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), full.begin()));
+  }
+}
+
+TEST_F(LoaderTest, ATiffWithAStripMissingIsTheRowsBeforeIt) {
+  // 16 x 64 in strips of 16 rows, the last two missing: the 32 rows of the
+  // first two strips, the top ones, or with the rows running up the bottom
+  // ones.
+  for (const std::uint16_t orientation : {1, 4}) {
+    SCOPED_TRACE(orientation);
+    const std::vector<Pixel> whole = Loaded(testing::GreyTiff(16, 64, 16, 8, 1, 4, 0, orientation));
+    ASSERT_EQ(whole.size(), 16u * 64);
+    const std::vector<Pixel> half = Loaded(testing::GreyTiff(16, 64, 16, 8, 1, 2, 0, orientation));
+    ASSERT_EQ(half.size(), 16u * 32);
+    const auto kept = orientation == 1 ? whole.begin() : whole.end() - 16 * 32;
+    EXPECT_TRUE(std::equal(half.begin(), half.end(), kept));
+  }
+  // Its first strip missing: no picture.
+  EXPECT_TRUE(Loaded(testing::GreyTiff(16, 64, 16, 8, 1, 0)).empty());
 }
 
 }  // namespace

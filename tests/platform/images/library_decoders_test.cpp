@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/images/decoders/decoder.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/library_fixtures.h"
 
 namespace mirelight::platform {
@@ -274,6 +275,15 @@ TEST(LibraryDecoders, AbsurdSizesAreRefusedBeforeDecoding) {
     const bool accepted = c.decoder->accept(job) == Verdict::kTaken;
     EXPECT_EQ(accepted, c.accepted);
     if (accepted) c.decoder->release(job);
+  }
+}
+
+TEST(LibraryDecoders, TheJpegDecoderRefusesTooManyScansAndCoefficientsForALimit) {
+  for (const std::vector<std::uint8_t>& bytes : testing::JpegsOverTheLimits()) {
+    DecodeJob job;
+    job.data = bytes.data();
+    job.size = bytes.size();
+    EXPECT_EQ(kJpegDecoder.accept(job), Verdict::kOverLimit);
   }
 }
 
