@@ -45,6 +45,53 @@ struct Channel {
   }
 };
 
+// The three channels of a bitmap's masked format.
+struct MaskedFormat {
+  Channel red;
+  Channel green;
+  Channel blue;
+  // 8-8-8 masks: a 32-bit pixel's low three bytes are its word's.
+  bool standard32;
+
+  explicit MaskedFormat(const Bitmap& bitmap)
+      : red(bitmap.red_mask),
+        green(bitmap.green_mask),
+        blue(bitmap.blue_mask),
+        standard32(bitmap.red_mask == 0xFF0000 && bitmap.green_mask == 0xFF00 &&
+                   bitmap.blue_mask == 0xFF) {}
+
+  Pixel Read(std::uint32_t pixel) const {
+    return red.Read(pixel) << 16 | green.Read(pixel) << 8 | blue.Read(pixel);
+  }
+  std::uint32_t Write(Pixel word) const {
+    return red.Write(word >> 16 & 0xFF) | green.Write(word >> 8 & 0xFF) | blue.Write(word & 0xFF);
+  }
+};
+
+// A row of 1-, 4- or 8-bit palette indices: pixel x lies in byte
+// x / per_byte, the first pixel of a byte in its high bits.
+class PackedIndices {
+ public:
+  explicit PackedIndices(int bits) : bits_(bits), per_byte_(8 / bits), mask_((1u << bits) - 1) {}
+
+  unsigned Get(const std::uint8_t* row, std::int32_t x) const {
+    return static_cast<unsigned>(row[x / per_byte_]) >> Shift(x) & mask_;
+  }
+  void Set(std::uint8_t* row, std::int32_t x, unsigned index) const {
+    std::uint8_t& byte = row[x / per_byte_];
+    byte = static_cast<std::uint8_t>((byte & ~(mask_ << Shift(x))) | index << Shift(x));
+  }
+
+ private:
+  unsigned Shift(std::int32_t x) const {
+    return static_cast<unsigned>(8 - bits_ * (x % per_byte_ + 1));
+  }
+
+  int bits_;
+  int per_byte_;
+  unsigned mask_;
+};
+
 const std::uint8_t* RowAt(const Bitmap& bitmap, std::int32_t y) {
   std::int32_t row = bitmap.bottom_up ? bitmap.height - 1 - y : y;
   return bitmap.bits.get() + std::int64_t{row} * bitmap.stride;
@@ -105,15 +152,11 @@ class PaletteMatcher {
 void ReadBitmapPixels(const Bitmap& bitmap, Pixel* out, std::int64_t capacity) {
   if (out == nullptr || bitmap.bits == nullptr || capacity <= 0) return;
   const std::int32_t width = bitmap.width;
-  const Channel red(bitmap.red_mask), green(bitmap.green_mask), blue(bitmap.blue_mask);
-  const bool standard32 =
-      bitmap.red_mask == 0xFF0000 && bitmap.green_mask == 0xFF00 && bitmap.blue_mask == 0xFF;
+  const MaskedFormat format(bitmap);
   std::vector<Pixel> sixteen;  // every 16-bit value's word
   if (bitmap.bits_per_pixel == 16) {
     sixteen.resize(65536);
-    for (std::uint32_t v = 0; v < 65536; ++v) {
-      sixteen[v] = red.Read(v) << 16 | green.Read(v) << 8 | blue.Read(v);
-    }
+    for (std::uint32_t v = 0; v < 65536; ++v) sixteen[v] = format.Read(v);
   }
   std::int64_t written = 0;
   for (std::int32_t y = 0; y < bitmap.height && written < capacity; ++y) {
@@ -125,13 +168,9 @@ void ReadBitmapPixels(const Bitmap& bitmap, Pixel* out, std::int64_t capacity) {
       case 1:
       case 4:
       case 8: {
-        const int bits = bitmap.bits_per_pixel;
-        const int per_byte = 8 / bits;
-        const unsigned value_mask = (1u << bits) - 1;
+        const PackedIndices indices(bitmap.bits_per_pixel);
         for (std::int32_t x = 0; x < count; ++x) {
-          unsigned byte = row[x / per_byte];
-          unsigned shift = static_cast<unsigned>(8 - bits * (x % per_byte + 1));
-          dst[x] = bitmap.palette[(byte >> shift) & value_mask] & 0xFFFFFF;
+          dst[x] = bitmap.palette[indices.Get(row, x)] & 0xFFFFFF;
         }
         break;
       }
@@ -144,15 +183,14 @@ void ReadBitmapPixels(const Bitmap& bitmap, Pixel* out, std::int64_t capacity) {
         rows::Row24To32(row, dst, count);
         break;
       case 32:
-        if (standard32) {
+        if (format.standard32) {
           rows::RowLow24(row, reinterpret_cast<std::uint8_t*>(dst), count);
           break;
         }
         for (std::int32_t x = 0; x < count; ++x) {
           const std::uint8_t* p = row + 4 * x;
-          std::uint32_t v = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                            std::uint32_t{p[3]} << 24;
-          dst[x] = red.Read(v) << 16 | green.Read(v) << 8 | blue.Read(v);
+          dst[x] = format.Read(p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                               std::uint32_t{p[3]} << 24);
         }
         break;
       default:
@@ -165,9 +203,7 @@ void ReadBitmapPixels(const Bitmap& bitmap, Pixel* out, std::int64_t capacity) {
 void WriteBitmapPixels(const Pixel* in, std::int64_t count, Bitmap& bitmap) {
   if (in == nullptr || bitmap.bits == nullptr || count <= 0) return;
   const std::int32_t width = bitmap.width;
-  const Channel red(bitmap.red_mask), green(bitmap.green_mask), blue(bitmap.blue_mask);
-  const bool standard32 =
-      bitmap.red_mask == 0xFF0000 && bitmap.green_mask == 0xFF00 && bitmap.blue_mask == 0xFF;
+  const MaskedFormat format(bitmap);
   PaletteMatcher matcher(bitmap);
   std::int64_t read = 0;
   for (std::int32_t y = 0; y < bitmap.height && read < count; ++y) {
@@ -178,21 +214,13 @@ void WriteBitmapPixels(const Pixel* in, std::int64_t count, Bitmap& bitmap) {
       case 1:
       case 4:
       case 8: {
-        const int bits = bitmap.bits_per_pixel;
-        const int per_byte = 8 / bits;
-        const unsigned value_mask = (1u << bits) - 1;
-        for (std::int32_t x = 0; x < n; ++x) {
-          unsigned shift = static_cast<unsigned>(8 - bits * (x % per_byte + 1));
-          std::uint8_t& byte = row[x / per_byte];
-          unsigned index = matcher.Index(src[x] & 0xFFFFFF);
-          byte = static_cast<std::uint8_t>((byte & ~(value_mask << shift)) | index << shift);
-        }
+        const PackedIndices indices(bitmap.bits_per_pixel);
+        for (std::int32_t x = 0; x < n; ++x) indices.Set(row, x, matcher.Index(src[x] & 0xFFFFFF));
         break;
       }
       case 16:
         for (std::int32_t x = 0; x < n; ++x) {
-          std::uint32_t v = red.Write(src[x] >> 16 & 0xFF) | green.Write(src[x] >> 8 & 0xFF) |
-                            blue.Write(src[x] & 0xFF);
+          const std::uint32_t v = format.Write(src[x]);
           row[2 * x] = static_cast<std::uint8_t>(v);
           row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
         }
@@ -202,13 +230,12 @@ void WriteBitmapPixels(const Pixel* in, std::int64_t count, Bitmap& bitmap) {
         break;
       case 32:
         // With 8-8-8 masks the quantisation keeps each level and clears the rest.
-        if (standard32) {
+        if (format.standard32) {
           rows::RowLow24(reinterpret_cast<const std::uint8_t*>(src), row, n);
           break;
         }
         for (std::int32_t x = 0; x < n; ++x) {
-          std::uint32_t v = red.Write(src[x] >> 16 & 0xFF) | green.Write(src[x] >> 8 & 0xFF) |
-                            blue.Write(src[x] & 0xFF);
+          const std::uint32_t v = format.Write(src[x]);
           row[4 * x] = static_cast<std::uint8_t>(v);
           row[4 * x + 1] = static_cast<std::uint8_t>(v >> 8);
           row[4 * x + 2] = static_cast<std::uint8_t>(v >> 16);
