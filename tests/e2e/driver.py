@@ -3,8 +3,46 @@ system: the interface that each system's driver implements (linux_desktop.py
 through the accessibility bus, windows/wine_driver.py through a Win32 driver
 under Wine), and the helpers both share.
 
-A window is named by the handle that `window` returns; sizes and places are
-in the program's own pixels, pictures are PIL images in the screen's pixels.
+A window is named by the handle that `window` or `message_box` returns;
+sizes and places are in the program's own pixels, pictures are PIL images in
+the screen's pixels. One driver serves one run of the program:
+
+  start(cwd)              starts the program in cwd
+  stop()                  ends it if it still runs; returns what it printed
+  wait_exit(timeout)      its exit status once it has ended
+  account_changes()       what it added to the folders of its user's account
+
+  choose(path)            enters path (absolute, or a name in the dialog's
+                          folder) as the file name in the file dialog, presses Open
+  cancel()                presses Cancel in the file dialog
+  wait_dialog()           waits until the file dialog shows
+  listed_file(name)       where on the screen the dialog lists name: (x, y), once it does
+  double_click(point)     double-clicks the pointer's first button at point
+
+  message_box()           the box titled "Mirelight", once it shows: (handle,
+                          kind, text), kind "error" or "information" as its icon tells
+  dismiss_box()           presses its OK, again while a press was lost, and waits
+                          until no window titled "Mirelight" is left
+
+  window(title, timeout)  the handle of the one window (not a dialog) titled
+                          title, once it shows
+  windows_titled(title)   the handles of the windows titled title shown now
+  wait_gone(title)        waits until no window titled title shows
+  client_size(handle)     (width, height) of the window's client area
+  check_frame(test, handle, size, close_box)
+                          asserts the frame that the desktop gives a fixed-size
+                          window of the program with a client area of size
+  above(upper, lower)     whether window upper is stacked above window lower
+  close(handle)           a real close request, as the frame's close box sends it
+  close_every_way(handle) every close request that a person can send the window
+  progress_parts(handle)  the progress window's (label, bar) as Boxes in its
+                          client area, None for a part it lacks
+  check_label_text_fits(test, handle, label)
+                          asserts that the label's text is drawn whole inside it
+  pixels(handle, path)    the client area as the screen shows it (saved near path)
+
+and, on Windows only, hold_open(path): another program opens path, allowing
+no sharing.
 """
 
 import os
@@ -13,111 +51,10 @@ import subprocess
 
 
 class Driver:
-    """One run of the program on one system's desktop."""
+    """What a driver has unless its system differs."""
 
     system = ""  # "x11", "wayland", "xwayland" or "windows"
     scale = 1  # the program's pixels per pixel of the desktop's screen size
-
-    def start(self, cwd):
-        """Starts the program in cwd."""
-        raise NotImplementedError
-
-    def stop(self):
-        """Ends the program if it still runs; returns what it printed."""
-        raise NotImplementedError
-
-    def wait_exit(self, timeout):
-        """The program's exit status once it has ended."""
-        raise NotImplementedError
-
-    def account_changes(self):
-        """What the program added to the folders of its user's account."""
-        raise NotImplementedError
-
-    # --- the file dialog ----------------------------------------------------
-
-    def choose(self, path):
-        """Enters path (absolute, or a name in the dialog's folder) as the
-        file name in the file dialog and presses Open."""
-        raise NotImplementedError
-
-    def cancel(self):
-        """Presses Cancel in the file dialog."""
-        raise NotImplementedError
-
-    def wait_dialog(self):
-        """Waits until the file dialog shows."""
-        raise NotImplementedError
-
-    def listed_file(self, name):
-        """Where on the screen the file dialog lists name: (x, y), once it does."""
-        raise NotImplementedError
-
-    def double_click(self, point):
-        """Double-clicks the pointer's first button at point on the screen."""
-        raise NotImplementedError
-
-    # --- message boxes ------------------------------------------------------
-
-    def message_box(self):
-        """The message box titled "Mirelight", once it shows: (kind, text),
-        kind "error" or "information" as its icon tells."""
-        raise NotImplementedError
-
-    def dismiss_box(self):
-        """Presses the message box's OK, again while a press was lost, and
-        waits until no window titled "Mirelight" is left."""
-        raise NotImplementedError
-
-    # --- windows ------------------------------------------------------------
-
-    def window(self, title, timeout=20):
-        """The handle of the one window (not a dialog) titled title, once it
-        shows."""
-        raise NotImplementedError
-
-    def windows_titled(self, title):
-        """The handles of the windows titled title shown now."""
-        raise NotImplementedError
-
-    def wait_gone(self, title):
-        """Waits until no window titled title shows."""
-        raise NotImplementedError
-
-    def client_size(self, handle):
-        """(width, height) of the window's client area."""
-        raise NotImplementedError
-
-    def check_frame(self, test, handle, size, close_box):
-        """Asserts the frame that the desktop gives a fixed-size window of the
-        program with a client area of size, with or without a close box."""
-        raise NotImplementedError
-
-    def above(self, upper, lower):
-        """Whether window upper is stacked above window lower."""
-        raise NotImplementedError
-
-    def close(self, handle):
-        """A real close request, as the frame's close box sends it."""
-        raise NotImplementedError
-
-    def close_every_way(self, handle):
-        """Every close request that a person can send the window."""
-        raise NotImplementedError
-
-    def progress_parts(self, handle):
-        """The progress window's (label, bar): Boxes in its client area."""
-        raise NotImplementedError
-
-    def check_label_text_fits(self, test, handle, label):
-        """Asserts that the label's text is drawn whole inside it."""
-        raise NotImplementedError
-
-    # --- pixels -------------------------------------------------------------
-
-    def pixels(self, handle, path):
-        """The window's client area as the screen shows it (saved as path)."""
-        raise NotImplementedError
 
     def as_shown(self, image):
         """An image drawn by the program at one pixel per pixel, as the
