@@ -139,9 +139,9 @@ bool WaitGone(const std::wstring& title, ULONGLONG end) {
 }
 
 // Clicks OK in the dialog `title`, then waits until no window has `title`.
-// A dialog still shown a while after a click lost it (under Wine a click can
-// be dropped while the box is being activated), so the same dialog is
-// clicked again, never another one that comes up with its title.
+// A dialog still shown a while after the click has lost it (under Wine a
+// click can be dropped while the box is being activated), so the same dialog
+// is clicked again, never another one that comes up with its title.
 bool Dismiss(const std::wstring& title, DWORD timeout_ms) {
   constexpr ULONGLONG kClickAgainMs = 2000;
   const ULONGLONG end = GetTickCount64() + timeout_ms;
