@@ -157,22 +157,28 @@ def press(root, label):
     Atspi.Action.do_action(node, 0)
 
 
-def press_while_untouched(window, label, entry, text, timeout=60.0):
-    """Presses the button, and again every second while the window still
-    shows with `text` in `entry`, as a press that was ignored leaves it: the
-    file chooser ignores Open while it still takes in what was typed, for
-    longer the busier the machine."""
-    def untouched():
-        try:
-            return _showing(window) and Atspi.Text.get_text(entry, 0, -1) == text
-        except Exception:
-            return False
+def shows_text(window, entry, text):
+    """Whether the window still shows with text in entry."""
+    try:
+        return _showing(window) and Atspi.Text.get_text(entry, 0, -1) == text
+    except Exception:
+        return False
 
+
+def press_until(root, label, done, timeout=60.0):
+    """Presses the button, and again every second until done() holds, as a
+    press that was ignored leaves it: the file chooser ignores Open while it
+    still takes in what was typed, for longer the busier the machine."""
     end = time.monotonic() + timeout
     while True:
-        press(window, label)
         try:
-            wait_for("the press to be taken", lambda: not untouched(), timeout=1.0)
+            press(root, label)
+        except Timeout:
+            if done():  # the button went with the press before
+                return
+            raise
+        try:
+            wait_for("the press to be taken", done, timeout=1.0)
             return
         except Timeout:
             if time.monotonic() > end:

@@ -9,12 +9,14 @@
 //   driver gone TITLE TIMEOUT_MS           waits until no visible top-level window has TITLE
 //   driver file-name TITLE TEXT TIMEOUT_MS sets the file-name field of the file dialog TITLE
 //   driver press TITLE ok|cancel TIMEOUT_MS clicks the dialog's OK (Open) or Cancel button
+//   driver dismiss TITLE TIMEOUT_MS        clicks OK in dialog TITLE, again while it stays, and
+//                                          waits until no visible top-level window has TITLE
 //   driver click TITLE TEXT TIMEOUT_MS     clicks the visible, enabled button (push button, check
 //                                          box or radio button) of dialog TITLE labelled TEXT,
 //                                          its access key's "&" left out
 //   driver list-item TITLE NAME TIMEOUT_MS  where the file list of dialog TITLE shows NAME:
 //                                          prints the centre of its label on the screen
-//   driver message TITLE TIMEOUT_MS        a message box: prints its text and icon kind
+//   driver message TITLE TIMEOUT_MS        a message box: prints its handle, text and icon kind
 //   driver capture TITLE FILE TIMEOUT_MS   writes the window's client area to FILE (binary PPM)
 //   driver close TITLE TIMEOUT_MS          sends the window a close request
 //   driver hold FILE SECONDS               opens FILE allowing no sharing, prints "held", waits
@@ -62,6 +64,11 @@ void Print(const char* key, const std::string& value) {
 
 void Print(const char* key, long a, long b) {
   std::printf("%s=%ld %ld\n", key, a, b);
+}
+
+void PrintHandle(HWND window) {
+  std::printf("handle=0x%llx\n",
+              static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
 }
 
 std::wstring TextOf(HWND window) {
@@ -122,6 +129,37 @@ HWND WaitTopLevel(const std::wstring& title, Kind kind, DWORD timeout_ms) {
   }
 }
 
+// Waits until no visible top-level window has `title`, until the tick count `end`.
+bool WaitGone(const std::wstring& title, ULONGLONG end) {
+  while (FindTopLevel(title, Kind::kAny)) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(kPollMs);
+  }
+  return true;
+}
+
+// Clicks OK in the dialog `title`, then waits until no window has `title`.
+// A dialog still shown a while after the click has lost it (under Wine a
+// click can be dropped while the box is being activated), so the same dialog
+// is clicked again, never another one that comes up with its title.
+bool Dismiss(const std::wstring& title, DWORD timeout_ms) {
+  constexpr ULONGLONG kClickAgainMs = 2000;
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  HWND box = WaitTopLevel(title, Kind::kDialog, timeout_ms);
+  if (!box) return false;
+  ULONGLONG clicked = 0;
+  for (bool first = true; IsWindow(box) && IsWindowVisible(box); first = false) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return false;
+    if (first || now - clicked >= kClickAgainMs) {
+      if (HWND ok = GetDlgItem(box, IDOK)) PostMessageW(ok, BM_CLICK, 0, 0);
+      clicked = now;
+    }
+    Sleep(kPollMs);
+  }
+  return WaitGone(title, end);
+}
+
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> out;
   EnumChildWindows(
@@ -157,8 +195,7 @@ void PrintWindowState(HWND window) {
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-  std::printf("handle=0x%llx\n",
-              static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+  PrintHandle(window);
   Print("class", Utf8(ClassOf(window)));
   Print("position", outer.left, outer.top);
   Print("outer", outer.right - outer.left, outer.bottom - outer.top);
@@ -405,6 +442,7 @@ int ReadMessageBox(HWND box) {
     if (kind != "none" && kind != "unreadable") break;
     Sleep(kPollMs);
   }
+  PrintHandle(box);
   Print("text", Utf8(text));
   Print("icon", kind);
   return 0;
@@ -550,8 +588,8 @@ int TextExtent(const std::wstring& text) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: driver window|dialog|gone|file-name|press|click|list-item|message|capture|"
-               "close|hold|list|message-font|text-extent ...\n");
+               "usage: driver window|dialog|gone|dismiss|file-name|press|click|list-item|message|"
+               "capture|close|hold|list|message-font|text-extent ...\n");
   return 2;
 }
 
@@ -578,13 +616,9 @@ int Run(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"gone" && argc == 4) {
-    const ULONGLONG end = GetTickCount64() + Number(argv[3]);
-    while (FindTopLevel(title, Kind::kAny)) {
-      if (GetTickCount64() >= end) return 1;
-      Sleep(kPollMs);
-    }
-    return 0;
+    return WaitGone(title, GetTickCount64() + Number(argv[3])) ? 0 : 1;
   }
+  if (command == L"dismiss" && argc == 4) return Dismiss(title, Number(argv[3])) ? 0 : 1;
   if (command == L"message" && argc == 4) {
     HWND box = WaitTopLevel(title, Kind::kDialog, Number(argv[3]));
     return box ? ReadMessageBox(box) : 1;

@@ -1,0 +1,337 @@
+"""The end-to-end scenarios' driver for the Linux program: the program on a
+private desktop of scripts/with-display.sh (an X display with a window
+manager) or scripts/with-wayland.sh (a sway compositor, reached natively or
+through Xwayland), driven through the accessibility bus (atspi_driver.py).
+
+MIRELIGHT_BIN names the program.
+"""
+
+import json
+import os
+import re
+import subprocess
+
+from PIL import Image
+
+import atspi_driver as ui
+from driver import (Box, Driver, tree_listing, x_close, x_double_click, x_stacking,
+                    x_window_ids)
+
+PROGRAM = os.environ.get("MIRELIGHT_BIN", "")
+DIALOG_TITLE = "Select stereogram image"
+MESSAGE_TITLE = "Mirelight"
+APP_ID = "io.github.mirelight.Mirelight"  # the desktop entry's and the icon's name
+SCREEN = (1280, 1024)  # in the desktop's own (logical) pixels
+# A display scale of 2 and text half as large again.
+DOUBLE_SCALE_WITH_LARGE_TEXT = {"GDK_SCALE": "2", "GDK_DPI_SCALE": "1.5"}
+
+
+def x_geometry(wid):
+    """Client (width, height, absolute x, absolute y) of an X window."""
+    out = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True).stdout
+    def field(name):
+        return int(re.search(r"%s:\s+(-?\d+)" % re.escape(name), out).group(1))
+    return (field("Width"), field("Height"),
+            field("Absolute upper-left X"), field("Absolute upper-left Y"))
+
+
+def x_property(wid, name):
+    return subprocess.run(["xprop", "-id", str(wid), name],
+                          capture_output=True, text=True).stdout
+
+
+def frame_extents(wid):
+    """(left, right, top, bottom) of the window manager's frame."""
+    text = ui.wait_for("frame extents", lambda: re.search(
+        r"=\s*(\d+), (\d+), (\d+), (\d+)", x_property(wid, "_NET_FRAME_EXTENTS")), timeout=10)
+    return tuple(int(v) for v in text.groups())
+
+
+class X11Desktop:
+    """Xvfb with metacity: the program places its own windows, and the
+    window manager's frame follows the functions the program asks for."""
+
+    system = "x11"
+    scale = 1  # the program's pixels per logical pixel
+
+    def window_ids(self, title):
+        return x_window_ids(title)
+
+    def stacking(self):
+        return x_stacking()
+
+    def client_size(self, wid):
+        return x_geometry(wid)[:2]
+
+    def screenshot(self, wid, path):
+        subprocess.run(["import", "-window", str(wid), path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return Image.open(path).convert("RGB")
+
+    def as_shown(self, image):
+        return image
+
+    def close(self, wid):
+        x_close(wid)
+
+    def check_frame(self, test, wid, size, close_box):
+        """Centred on the screen, closable only with a close box, neither
+        maximisable nor resizable, and of the desktop entry's class, so that
+        a desktop shows it under the program's launcher."""
+        left, right, top, bottom = frame_extents(wid)
+        _, _, x, y = x_geometry(wid)
+        outer_w, outer_h = size[0] + left + right, size[1] + top + bottom
+        test.assertLessEqual(abs((x - left) - (SCREEN[0] - outer_w) // 2), 1)
+        test.assertLessEqual(abs((y - top) - (SCREEN[1] - outer_h) // 2), 1)
+        actions = x_property(wid, "_NET_WM_ALLOWED_ACTIONS")
+        (test.assertIn if close_box else test.assertNotIn)("_NET_WM_ACTION_CLOSE", actions)
+        test.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)
+        test.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
+        test.assertIn('"%s", "%s"' % (APP_ID, APP_ID), x_property(wid, "WM_CLASS"))
+
+
+class SwayDesktop:
+    """The sway compositor of scripts/with-wayland.sh, reached natively or,
+    when GDK_BACKEND is x11, through Xwayland. The compositor places every
+    window and draws the frames; its tree gives titles and rectangles in
+    logical pixels, grim the output's own pixels."""
+
+    def __init__(self):
+        self.native = os.environ.get("GDK_BACKEND") == "wayland"
+        self.system = "wayland" if self.native else "xwayland"
+        output = json.loads(self.swaymsg("-t", "get_outputs"))[0]
+        self.output_scale = int(output["scale"])
+        # The program's pixels per logical pixel: a native client draws in
+        # the output's pixels, an X client in logical ones, which the
+        # compositor scales up.
+        self.scale = self.output_scale if self.native else 1
+
+    @staticmethod
+    def swaymsg(*args):
+        return subprocess.run(["swaymsg", "-r", *args], check=True, capture_output=True,
+                              text=True).stdout
+
+    def windows(self):
+        def walk(node):
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield child
+                yield from walk(child)
+        return [n for n in walk(json.loads(self.swaymsg("-t", "get_tree")))
+                if n.get("pid") is not None]
+
+    def window(self, wid):
+        return next(n for n in self.windows() if n["id"] == wid)
+
+    def window_ids(self, title):
+        return [n["id"] for n in self.windows() if n["name"] == title]
+
+    def stacking(self):
+        """The floating windows from the bottom up, as sway draws them."""
+        return [n["id"] for n in self.windows() if n["type"] == "floating_con"]
+
+    def client_size(self, wid):
+        rect = self.window(wid)["window_rect"]
+        return rect["width"] * self.scale, rect["height"] * self.scale
+
+    def screenshot(self, wid, path):
+        """The client area in the output's pixels, once the compositor has
+        framed the window and moved it to where the frame fits."""
+        node = ui.wait_for("the window's frame", lambda: next(
+            (n for n in self.windows() if n["id"] == wid and n["border"] != "none"), None))
+        outer, inner = node["rect"], node["window_rect"]
+        subprocess.run(["grim", "-g", "%d,%d %dx%d" % (outer["x"] + inner["x"], outer["y"] + inner["y"],
+                                                        inner["width"], inner["height"]), path],
+                       check=True)
+        return Image.open(path).convert("RGB")
+
+    def as_shown(self, image):
+        """A picture drawn at one program pixel per pixel as the output
+        shows it: an X client's pixels are scaled up by the compositor."""
+        factor = self.output_scale // self.scale
+        return image.resize((image.width * factor, image.height * factor), Image.NEAREST)
+
+    def close(self, wid):
+        """A real close request, as the frame's close button sends it."""
+        self.swaymsg("[con_id=%d] kill" % wid)
+
+    def check_frame(self, test, wid, size, close_box):
+        """Of the desktop entry's name, so that a desktop shows it under the
+        program's launcher, and fixed in size, which sway tells by floating
+        it. Where it goes is the compositor's choice, and sway's frames have
+        no close box whatever the window asks for."""
+        node = self.window(wid)
+        test.assertEqual(node["type"], "floating_con")
+        if self.native:
+            test.assertEqual(node["app_id"], APP_ID)
+        else:
+            test.assertEqual(node["window_properties"]["class"], APP_ID)
+
+
+desktop = None  # the desktop of this run, once set_up_run has looked
+
+
+def set_up_run():
+    global desktop
+    desktop = SwayDesktop() if os.environ.get("WAYLAND_DISPLAY") else X11Desktop()
+
+
+def tear_down_run():
+    pass
+
+
+def double_scale_with_large_text(add_cleanup):
+    """Has the programs started from now on draw at a display scale of 2 with
+    text half as large again, until add_cleanup's cleanups run."""
+    LinuxDriver.environment = DOUBLE_SCALE_WITH_LARGE_TEXT
+    add_cleanup(setattr, LinuxDriver, "environment", {})
+
+
+class LinuxDriver(Driver):
+    """The program with an account of its own, so that whatever appears in
+    it was written by the program and not by the window manager. Only HOME
+    exists, as for a brand-new account."""
+
+    environment = {}  # the program's own additions to the display's settings
+
+    def __init__(self, work):
+        self.system = desktop.system
+        self.scale = desktop.scale
+        self.account_root = os.path.join(work, "account")
+        self.account = {}
+        for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            self.account[var] = os.path.join(self.account_root, var.lower())
+        os.makedirs(self.account["HOME"])
+        self.titles = {}  # the title of each window handed out
+
+    def start(self, cwd):
+        assert PROGRAM and os.access(PROGRAM, os.X_OK), "MIRELIGHT_BIN must name the program"
+        self.process = subprocess.Popen([PROGRAM], cwd=cwd,
+                                        env={**os.environ, **self.account, **self.environment},
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.app = ui.App(self.process.pid)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        output = self.process.stdout.read().decode(errors="replace")
+        self.process.stdout.close()
+        return output
+
+    def wait_exit(self, timeout):
+        return self.process.wait(timeout=timeout)
+
+    def account_changes(self):
+        """Everything in the program's account besides its empty HOME."""
+        return tree_listing(self.account_root) - {"home"}
+
+    def choose(self, path):
+        chooser = self.app.file_chooser(DIALOG_TITLE)
+        entry = ui.location_entry(chooser)
+        ui.set_text(entry, path)
+        ui.press_until(chooser, "Open", lambda: not ui.shows_text(chooser, entry, path))
+
+    def cancel(self):
+        ui.press(self.app.file_chooser(DIALOG_TITLE), "Cancel")
+
+    def wait_dialog(self):
+        self.app.file_chooser(DIALOG_TITLE)
+
+    def listed_file(self, name):
+        chooser = self.app.file_chooser(DIALOG_TITLE)
+        cell = ui.wait_for("%s in the list" % name, lambda: next(iter(ui.find_all(
+            chooser, lambda n: ui._name(n) == name and ui._showing(n))), None))
+        box = ui.extents(cell, screen=True)
+        return box.x + box.width // 2, box.y + box.height // 2
+
+    def double_click(self, point):
+        x_double_click(point)
+
+    def message_box(self):
+        box, kind, text = self.app.message_box(MESSAGE_TITLE)
+        # The toolkit names an alert after its kind; the title is on the window.
+        ids = ui.wait_for("a window titled Mirelight",
+                          lambda: desktop.window_ids(MESSAGE_TITLE), timeout=10)
+        self.box = box
+        self.titles[ids[0]] = MESSAGE_TITLE
+        return ids[0], kind, text
+
+    def dismiss_box(self):
+        ui.press_until(self.box, "OK", lambda: not any(
+            ui._role(w) == "alert" for w in self.app.windows()))
+        self.wait_gone(MESSAGE_TITLE)
+
+    def window(self, title, timeout=20):
+        ids = ui.wait_for("a window titled %r" % title, lambda: desktop.window_ids(title),
+                          timeout=timeout)
+        assert len(ids) == 1, "one window titled %r, not %d" % (title, len(ids))
+        self.titles[ids[0]] = title
+        return ids[0]
+
+    def windows_titled(self, title):
+        return desktop.window_ids(title)
+
+    def wait_gone(self, title):
+        ui.wait_for("%r to close" % title, lambda: not desktop.window_ids(title))
+
+    def client_size(self, handle):
+        return desktop.client_size(handle)
+
+    def check_frame(self, test, handle, size, close_box):
+        desktop.check_frame(test, handle, size, close_box)
+
+    def above(self, upper, lower):
+        order = desktop.stacking()
+        return order.index(upper) > order.index(lower)
+
+    def close(self, handle):
+        desktop.close(handle)
+
+    def close_every_way(self, handle):
+        """The frame's close box is the only way."""
+        desktop.close(handle)
+
+    def progress_parts(self, handle):
+        window = self.app.window("frame", self.titles[handle])
+        def first(role):
+            return next(iter(ui.find_all(window, lambda n: ui._role(n) == role)), None)
+        label, bar = first("label"), first("progress bar")
+        return (label and self.box_of(label, ui._name(label))), (bar and self.box_of(bar))
+
+    def box_of(self, node, text=""):
+        """The node's Box in program pixels; the bus gives toolkit units."""
+        units = ui.extents(node)
+        unit = self.pixels_per_unit()
+        box = Box(units.x * unit, units.y * unit, units.width * unit, units.height * unit, text)
+        box.node = node
+        return box
+
+    def check_label_text_fits(self, test, handle, label):
+        text = ui.text_extents(label.node)
+        units = ui.extents(label.node)
+        test.assertGreaterEqual(text.y, units.y, "the text is cut at the top")
+        test.assertLessEqual(text.y + text.height, units.y + units.height,
+                             "the text is cut at the bottom")
+        test.assertLessEqual(text.x + text.width, units.x + units.width,
+                             "the text is cut at the right")
+
+    def pixels(self, handle, path):
+        return desktop.screenshot(handle, path)
+
+    def as_shown(self, image):
+        return desktop.as_shown(image)
+
+    def pixels_per_unit(self):
+        """The program's pixels per toolkit unit."""
+        return int(self.environment.get("GDK_SCALE", desktop.scale))
+
+    def client_for(self, size):
+        """Whole toolkit units: the picture, or a pixel more on each side of
+        odd length where a unit is two pixels."""
+        unit = self.pixels_per_unit()
+        return tuple(-(-side // unit) * unit for side in size)
+
+
+def make_driver(work):
+    return LinuxDriver(work)
+
