@@ -17,13 +17,10 @@ struct Avx2Words {
   static constexpr std::int32_t kLanes = 8;
   static constexpr std::int32_t kWideBatch = 8;
 
-  MIRELIGHT_WORDS_TARGET static Vector Zero() { return _mm256_setzero_si256(); }
   MIRELIGHT_WORDS_TARGET static Vector Low24() { return _mm256_set1_epi32(0xFFFFFF); }
   MIRELIGHT_WORDS_TARGET static Vector Load(const Pixel* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
-  MIRELIGHT_WORDS_TARGET static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-  MIRELIGHT_WORDS_TARGET static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
   MIRELIGHT_WORDS_TARGET static Vector AddSad(Vector sum, Vector a, Vector b) {
     return _mm256_add_epi64(sum, _mm256_sad_epu8(a, b));
   }

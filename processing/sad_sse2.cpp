@@ -17,13 +17,10 @@ struct Sse2Words {
   // Twelve accumulators and the operands fill the sixteen xmm registers.
   static constexpr std::int32_t kWideBatch = 12;
 
-  MIRELIGHT_WORDS_TARGET static Vector Zero() { return _mm_setzero_si128(); }
   MIRELIGHT_WORDS_TARGET static Vector Low24() { return _mm_set1_epi32(0xFFFFFF); }
   MIRELIGHT_WORDS_TARGET static Vector Load(const Pixel* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
-  MIRELIGHT_WORDS_TARGET static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
-  MIRELIGHT_WORDS_TARGET static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
   MIRELIGHT_WORDS_TARGET static Vector AddSad(Vector sum, Vector a, Vector b) {
     return _mm_add_epi64(sum, _mm_sad_epu8(a, b));
   }

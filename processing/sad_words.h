@@ -5,14 +5,14 @@
 //
 // The including file defines MIRELIGHT_WORDS_TARGET, the target attribute of
 // its instruction set, and a traits struct of internal linkage:
-//   Vector, kLanes (words a vector holds), kWideBatch (shifts summed side by
-//   side while enough are left; 4 at a time after them),
-//   Zero(), Low24() (0x00FFFFFF in every word), Load(p) (unaligned),
-//   And(a, b), Or(a, b), AddSad(sum, a, b) (the byte sums of |a - b| added
-//   to the 64-bit lanes of sum), NoTopBits(v) (no word of v has a bit set in
-//   its top byte), Reduce(v) (the sum of the 64-bit lanes),
-//   Lanes, FirstLanes(n) and LoadFirst(p, lanes) (the first n < kLanes words
-//   at p, zero in the others; reads no word past them).
+//   Vector (a vector of 64-bit lanes: 0 is Vector{}, & and | work on it),
+//   kLanes (words a vector holds), kWideBatch (shifts summed side by side
+//   while enough are left; 4 at a time after them), Load(p) (unaligned),
+//   Low24() (0x00FFFFFF in every word), AddSad(sum, a, b) (the byte sums of
+//   |a - b| added to the lanes of sum), NoTopBits(v) (no word of v has a bit
+//   set in its top byte), Reduce(v) (the sum of the lanes), and Lanes,
+//   FirstLanes(n) and LoadFirst(p, lanes) (the first n < kLanes words at p,
+//   zero in the others; reads no word past them).
 // Every function here then takes the including file's target, so that no
 // wider instruction reaches a narrower object.
 #pragma once
@@ -30,7 +30,7 @@ namespace mirelight::sad::words {
 template <typename V, bool kMask>
 MIRELIGHT_WORDS_TARGET inline typename V::Vector Clear(typename V::Vector v,
                                                        typename V::Vector mask) {
-  return kMask ? V::And(v, mask) : v;
+  return kMask ? v & mask : v;
 }
 
 template <typename V, bool kMask>
@@ -42,12 +42,12 @@ MIRELIGHT_WORDS_TARGET inline typename V::Vector Load(const Pixel* p, typename V
 template <typename V>
 MIRELIGHT_WORDS_TARGET bool TopBytesClear(const Pixel* rows, std::int32_t width,
                                           std::int64_t stride, std::int32_t row_count) {
-  typename V::Vector any = V::Zero();
+  typename V::Vector any{};
   Pixel tail = 0;
   for (std::int32_t r = 0; r < row_count; ++r) {
     const Pixel* row = rows + r * stride;
     std::int32_t x = 0;
-    for (; x + V::kLanes <= width; x += V::kLanes) any = V::Or(any, V::Load(row + x));
+    for (; x + V::kLanes <= width; x += V::kLanes) any |= V::Load(row + x);
     for (; x < width; ++x) tail |= row[x];
   }
   return V::NoTopBits(any) && (tail & 0xFF000000u) == 0;
@@ -64,7 +64,7 @@ MIRELIGHT_WORDS_TARGET std::int32_t SharedColumns(const Pixel* rows, std::int32_
   const typename V::Vector mask = V::Low24();
   typename V::Vector acc[K];
 #pragma GCC unroll 32
-  for (std::int32_t k = 0; k < K; ++k) acc[k] = V::Zero();
+  for (std::int32_t k = 0; k < K; ++k) acc[k] = typename V::Vector{};
   const std::int32_t end = width - (first + K - 1) - (V::kLanes - 1);
   for (std::int32_t r = 0; r < row_count; ++r) {
     const Pixel* row = rows + r * stride;
@@ -92,7 +92,7 @@ MIRELIGHT_WORDS_TARGET std::int64_t RemainingColumns(const Pixel* rows, std::int
   const std::int32_t pairs = width - shift;
   const std::int32_t whole_end = x + (pairs - x) / V::kLanes * V::kLanes;
   const typename V::Lanes last = V::FirstLanes(pairs - whole_end);
-  typename V::Vector sum = V::Zero();
+  typename V::Vector sum{};
   for (std::int32_t r = 0; r < row_count; ++r) {
     const Pixel* row = rows + r * stride;
     std::int32_t i = x;
