@@ -85,14 +85,8 @@ __attribute__((target("avx512f,avx512bw"))) std::uint64_t DoubleBlock(std::int64
 }  // namespace
 
 const char* SearchBoundInstruction(Isa isa) {
-  switch (isa) {
-    case Isa::kAvx2:
-      return "vpsadbw";
-    case Isa::kAvx512:
-      return "vdbpsadbw";
-    default:
-      return "none";
-  }
+  if (isa == Isa::kAvx2) return "vpsadbw";
+  return isa == Isa::kAvx512 ? "vdbpsadbw" : "none";
 }
 
 double SearchBoundPairs(Isa isa, std::int64_t rounds, std::uint64_t* sink) {
