@@ -1,5 +1,5 @@
 // Times the pure computations on generated stereograms, the plain scalar
-// period search beside the real one, the processor's own SAD throughput, and
+// period search beside the real one, the bound of the search's instruction, and
 // the program's own pass, in fresh child processes, against a JPEG decode of
 // the same picture. Ends with a short table of the ratios of this one run.
 #include <benchmark/benchmark.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "bench/sad_throughput.h"
 #include "bench/scalar_search.h"
-#include "app/program.h"
 #include "platform/image_store.h"
 #include "processing/processing.h"
 #include "processing/sad_kernels.h"
@@ -35,6 +36,10 @@ constexpr Size kSizes[] = {{640, 480}, {1024, 768}, {1920, 1080}, {4000, 3000}, 
 // picture's first 1000 rows only; its rate in pairs per second does not
 // depend on the height.
 constexpr int kScalarRowsAbove3000 = 1000;
+
+// Passes over the cache-resident row in one run of the bound: well under a
+// millisecond, so that many runs find the processor free.
+constexpr std::int64_t kBoundRounds = 2000;
 
 std::vector<Pixel> Stereogram(int width, int height) {
   const int period = width / 8;
@@ -78,24 +83,22 @@ void BM_ScalarRepeatPeriod(benchmark::State& state) {
       benchmark::Counter(SearchPairs(width, rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Pixel pairs per second of one of the cache-resident throughput loops.
-void RunThroughput(benchmark::State& state, double (*loop)(std::int64_t, std::uint64_t*)) {
+// Pixel pairs per second of the instruction the active search kernel is
+// built on, the search's bound: the rate of the fastest of many short runs,
+// since other work on the machine can only ever slow a run down.
+void BM_SearchBound(benchmark::State& state) {
+  const Isa isa = sad::Choice().ActiveIsa();
   std::uint64_t sink = 0;
-  double pairs = 0;
+  double best = 0;
   for (auto _ : state) {
-    pairs += loop(20000, &sink);
+    const auto start = std::chrono::steady_clock::now();
+    const double pairs = bench::SearchBoundPairs(isa, kBoundRounds, &sink);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::max(best, pairs / took.count());
     benchmark::DoNotOptimize(sink);
   }
-  state.counters["pairs/s"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate);
-}
-
-void BM_SadThroughput(benchmark::State& state) {
-  RunThroughput(state, bench::SadThroughputPairs);
-  state.SetLabel(bench::SadThroughputPath());
-}
-
-void BM_DoubleBlockThroughput(benchmark::State& state) {
-  RunThroughput(state, bench::DoubleBlockThroughputPairs);
+  state.counters["pairs/s"] = best;
+  state.SetLabel(bench::SearchBoundInstruction(isa));
 }
 
 void BM_MakeDifferenceImage(benchmark::State& state) {
@@ -135,8 +138,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_SadThroughput)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DoubleBlockThroughput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchBound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRepeatPeriod)->Apply(Sizes);
 BENCHMARK(BM_ScalarRepeatPeriod)->Apply(Sizes)->Iterations(1);
 BENCHMARK(BM_MakeDifferenceImage)->Apply(Sizes);
@@ -404,28 +406,24 @@ class TableReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const double sad = Counter("BM_SadThroughput", "", "pairs/s");
-    std::printf("\nOne-core SAD throughput (%s, cache-resident): %.1f G pairs/s\n",
-                bench::SadThroughputPath(), sad / 1e9);
-    const double block = Counter("BM_DoubleBlockThroughput", "", "pairs/s");
-    if (block > 0) {
-      std::printf("One-core double-block SAD throughput (vdbpsadbw on planes): %.1f G pairs/s\n",
-                  block / 1e9);
+    const Isa isa = sad::Choice().ActiveIsa();
+    const double bound = Counter("BM_SearchBound", "", "pairs/s");
+    if (bound > 0) {
+      std::printf("\nOne-core bound of the search (%s, cache-resident): %.1f G pairs/s\n",
+                  bench::SearchBoundInstruction(isa), bound / 1e9);
     }
-    std::printf("Period search (%s kernel; processor time):\n",
-                IsaName(sad::Choice().ActiveIsa()));
-    std::printf("  %-10s %10s %14s %12s %10s %10s\n", "size", "ms", "G pairs/s", "x scalar",
-                "% of SAD", "% of dbSAD");
+    std::printf("Period search (%s kernel; processor time):\n", IsaName(isa));
+    std::printf("  %-10s %10s %14s %12s %10s\n", "size", "ms", "G pairs/s", "x scalar",
+                "% of bound");
     for (const Size& s : kSizes) {
       const std::string args = std::to_string(s.width) + "/" + std::to_string(s.height);
       const double fast = Counter("BM_FindRepeatPeriod", args, "pairs/s");
       const double scalar = Counter("BM_ScalarRepeatPeriod", args, "pairs/s");
       if (fast <= 0) continue;
-      std::printf("  %-10s %10.1f %14.1f %11.0fx %9.0f%% %9.0f%%\n",
+      std::printf("  %-10s %10.1f %14.1f %11.0fx %9.0f%%\n",
                   (std::to_string(s.width) + "x" + std::to_string(s.height)).c_str(),
                   results_["BM_FindRepeatPeriod"][args].ms, fast / 1e9,
-                  scalar > 0 ? fast / scalar : 0.0, sad > 0 ? 100.0 * fast / sad : 0.0,
-                  block > 0 ? 100.0 * fast / block : 0.0);
+                  scalar > 0 ? fast / scalar : 0.0, bound > 0 ? 100.0 * fast / bound : 0.0);
     }
     if (g_normal.valid && results_.count("BM_JpegDecode")) {
       const double jpeg = results_["BM_JpegDecode"][""].ms;

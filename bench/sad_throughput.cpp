@@ -10,7 +10,6 @@ namespace {
 
 // 16 KiB of words: a row the first-level cache holds.
 constexpr int kWords = 4096;
-constexpr int kAccumulators = 24;
 alignas(64) std::uint32_t row[kWords + 64];
 
 void FillRow() {
@@ -24,27 +23,35 @@ void FillRow() {
 }
 
 #if defined(__x86_64__)
-// The shape of the search's inner loop without its bookkeeping: one vector
-// of words against the vectors starting at the next 24 words.
-__attribute__((target("avx512f,avx512bw"))) std::uint64_t Avx512(std::int64_t rounds) {
-  __m512i acc[kAccumulators];
-#pragma GCC unroll 32
-  for (int k = 0; k < kAccumulators; ++k) acc[k] = _mm512_setzero_si512();
+// Vectors per step of the vpsadbw loop: kLeft against kRight, one
+// accumulator for each pair; 14 of the 16 ymm registers.
+constexpr int kLeft = 2, kRight = 4;
+constexpr int kSteps = kWords / (8 * (kLeft + kRight));
+
+__attribute__((target("avx2"))) std::uint64_t PlainSad(std::int64_t rounds) {
+  __m256i acc[kLeft][kRight] = {};
   for (std::int64_t r = 0; r < rounds; ++r) {
-    for (int x = 0; x < kWords; x += 16) {
-      const __m512i a = _mm512_load_si512(row + x);
-#pragma GCC unroll 32
-      for (int k = 0; k < kAccumulators; ++k) {
-        acc[k] = _mm512_add_epi64(acc[k], _mm512_sad_epu8(a, _mm512_loadu_si512(row + x + 1 + k)));
+    for (int step = 0; step < kSteps; ++step) {
+      const __m256i* v = reinterpret_cast<const __m256i*>(row) + step * (kLeft + kRight);
+      __m256i left[kLeft], right[kRight];
+#pragma GCC unroll 8
+      for (int i = 0; i < kLeft; ++i) left[i] = _mm256_load_si256(v + i);
+#pragma GCC unroll 8
+      for (int j = 0; j < kRight; ++j) right[j] = _mm256_load_si256(v + kLeft + j);
+#pragma GCC unroll 8
+      for (int i = 0; i < kLeft; ++i) {
+#pragma GCC unroll 8
+        for (int j = 0; j < kRight; ++j) {
+          acc[i][j] = _mm256_add_epi64(acc[i][j], _mm256_sad_epu8(left[i], right[j]));
+        }
       }
     }
   }
-  __m512i total = acc[0];
-#pragma GCC unroll 32
-  for (int k = 1; k < kAccumulators; ++k) total = _mm512_add_epi64(total, acc[k]);
-  alignas(64) std::uint64_t lanes[8];
-  _mm512_store_si512(lanes, total);
-  return lanes[0] + lanes[7];
+  __m256i total = _mm256_setzero_si256();
+  for (const auto& line : acc) {
+    for (const __m256i& a : line) total = _mm256_add_epi64(total, a);
+  }
+  return static_cast<std::uint64_t>(_mm256_extract_epi64(total, 0));
 }
 
 // The shape of the 512-bit kernel's inner loop: 64 bytes of a plane against
@@ -73,65 +80,28 @@ __attribute__((target("avx512f,avx512bw"))) std::uint64_t DoubleBlock(std::int64
   _mm512_store_si512(lanes, total);
   return lanes[0] + lanes[7];
 }
-
-__attribute__((target("avx2"))) std::uint64_t Avx2(std::int64_t rounds) {
-  constexpr int kNarrow = 12;
-  __m256i acc[kNarrow];
-#pragma GCC unroll 32
-  for (int k = 0; k < kNarrow; ++k) acc[k] = _mm256_setzero_si256();
-  for (std::int64_t r = 0; r < rounds; ++r) {
-    for (int x = 0; x < kWords; x += 8) {
-      const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + x));
-#pragma GCC unroll 32
-      for (int k = 0; k < kNarrow; ++k) {
-        acc[k] = _mm256_add_epi64(
-            acc[k], _mm256_sad_epu8(
-                        a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 1 + k))));
-      }
-    }
-  }
-  __m256i total = acc[0];
-#pragma GCC unroll 32
-  for (int k = 1; k < kNarrow; ++k) total = _mm256_add_epi64(total, acc[k]);
-  return static_cast<std::uint64_t>(_mm256_extract_epi64(total, 0));
-}
 #endif
 
 }  // namespace
 
-const char* SadThroughputPath() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512bw")) return "avx512";
-  if (__builtin_cpu_supports("avx2")) return "avx2";
-#endif
-  return "none";
+const char* SearchBoundInstruction(Isa isa) {
+  if (isa == Isa::kAvx2) return "vpsadbw";
+  return isa == Isa::kAvx512 ? "vdbpsadbw" : "none";
 }
 
-double SadThroughputPairs(std::int64_t rounds, std::uint64_t* sink) {
+double SearchBoundPairs(Isa isa, std::int64_t rounds, std::uint64_t* sink) {
   FillRow();
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512bw")) {
-    *sink = Avx512(rounds);
-    return static_cast<double>(rounds) * kWords * kAccumulators;
-  }
-  if (__builtin_cpu_supports("avx2")) {
-    *sink = Avx2(rounds);
-    return static_cast<double>(rounds) * kWords * 12;
-  }
-#endif
   *sink = 0;
-  return 0;
-}
-
-double DoubleBlockThroughputPairs(std::int64_t rounds, std::uint64_t* sink) {
-  FillRow();
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512bw")) {
+  if (isa == Isa::kAvx2 && IsaSupported(isa)) {
+    *sink = PlainSad(rounds);
+    return static_cast<double>(rounds) * kSteps * kLeft * kRight * 8;
+  }
+  if (isa == Isa::kAvx512 && IsaSupported(isa)) {
     *sink = DoubleBlock(rounds);
     return static_cast<double>(rounds) * (4 * kWords / 64) * (24 * 64 / 3);
   }
 #endif
-  *sink = 0;
   return 0;
 }
 

@@ -61,23 +61,19 @@ __attribute__((target("avx2"))) void DifferenceRowAvx2(const Pixel* in, std::int
 }
 #endif
 
-}  // namespace
-
-namespace difference {
-
-KernelChoice<Row>& Choice() {
-  static constexpr KernelVersion<Row> kVersions[] = {
+constexpr KernelVersion<difference::Row> kDifferenceRows[] = {
     {Isa::kPortable, DifferenceRowPortable},
 #if defined(__x86_64__)
     {Isa::kSse2, DifferenceRowSse2},
     {Isa::kAvx2, DifferenceRowAvx2},
 #endif
-  };
-  static KernelChoice<Row> choice{kVersions};
-  return choice;
-}
+};
 
-}  // namespace difference
+}  // namespace
+
+KernelChoice<difference::Row>& difference::Choice() {
+  return ChoiceAmong<kDifferenceRows>();
+}
 
 ImageDescriptor MakeDifferenceImage(const ImageDescriptor& source, std::int32_t period,
                                     Pixel* destination) {

@@ -81,4 +81,13 @@ class KernelChoice {
   std::atomic<int> active_;
 };
 
+// The one choice over a family's table `versions` (a constexpr array of
+// KernelVersion at namespace scope), made on first use: a family's Choice()
+// is `return ChoiceAmong<kVersions>();`.
+template <const auto& versions>
+auto& ChoiceAmong() {
+  static KernelChoice choice{versions};
+  return choice;
+}
+
 }  // namespace mirelight

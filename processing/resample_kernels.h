@@ -16,13 +16,6 @@
 
 namespace mirelight::resample {
 
-// The version in use: the most capable supported one unless UseIsa chose another.
-Isa ActiveIsa();
-
-// Makes every kernel use its version for `isa`; false (nothing changed) when
-// there is none or the processor cannot run it. For tests and benchmarks.
-bool UseIsa(Isa isa);
-
 // out[i] = the sum over k < rows of weights[k] * in[k][i], for `count`
 // bytes of each of `rows` rows (at least one), in 32-bit arithmetic; the
 // caller keeps the sums below 2^32.
@@ -99,6 +92,10 @@ struct Kernels {
                          std::uint8_t*, const std::uint32_t*, std::uint8_t*, const std::uint8_t*,
                          const std::uint8_t*);
 };
+
+// The versions the kernels above run: the most capable supported one unless a
+// test or benchmark chose another.
+KernelChoice<Kernels>& Choice();
 
 void SumRowsPortable(const std::uint8_t* const* in, const std::uint32_t* weights, std::int32_t rows,
                      std::int32_t count, std::uint32_t* out);

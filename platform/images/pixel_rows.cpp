@@ -130,58 +130,38 @@ void RowLow24Sse2(const std::uint8_t* in, std::uint8_t* out, std::int32_t count)
 
 #endif  // __x86_64__
 
-struct Kernels {
-  void (*row24to32)(const std::uint8_t*, Pixel*, std::int32_t);
-  void (*row32to24)(const Pixel*, std::uint8_t*, std::int32_t);
-  void (*low24)(const std::uint8_t*, std::uint8_t*, std::int32_t);
-};
-
 constexpr Kernels kPortable = {Row24To32Portable, Row32To24Portable, RowLow24Portable};
 #if defined(__x86_64__)
 constexpr Kernels kSsse3 = {Row24To32Ssse3, Row32To24Ssse3, RowLow24Sse2};
 constexpr Kernels kAvx2 = {Row24To32Avx2, Row32To24Avx2, RowLow24Avx2};
 #endif
 
-KernelChoice<Kernels>& Choice() {
-  // AVX-512 adds nothing to byte shuffles of this width: it keeps the AVX2
-  // versions, so that one choice of version serves these kernels and the
-  // resampling's alike.
-  static constexpr KernelVersion<Kernels> kVersions[] = {
+// AVX-512 adds nothing to byte shuffles of this width: its processors run the
+// AVX2 versions.
+constexpr KernelVersion<Kernels> kVersions[] = {
     {Isa::kPortable, kPortable},
 #if defined(__x86_64__)
     {Isa::kSsse3, kSsse3},
     {Isa::kAvx2, kAvx2},
-    {Isa::kAvx512, kAvx2},
 #endif
-  };
-  static KernelChoice<Kernels> choice{kVersions};
-  return choice;
-}
-
-const Kernels& Use() {
-  return Choice().Active();
-}
+};
 
 }  // namespace
 
-Isa ActiveIsa() {
-  return Choice().ActiveIsa();
-}
-
-bool UseIsa(Isa isa) {
-  return Choice().Use(isa);
+KernelChoice<Kernels>& Choice() {
+  return ChoiceAmong<kVersions>();
 }
 
 void Row24To32(const std::uint8_t* in, Pixel* out, std::int32_t count) {
-  Use().row24to32(in, out, count);
+  Choice().Active().row24to32(in, out, count);
 }
 
 void Row32To24(const Pixel* in, std::uint8_t* out, std::int32_t count) {
-  Use().row32to24(in, out, count);
+  Choice().Active().row32to24(in, out, count);
 }
 
 void RowLow24(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) {
-  Use().low24(in, out, count);
+  Choice().Active().low24(in, out, count);
 }
 
 }  // namespace mirelight::platform::rows

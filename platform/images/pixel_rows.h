@@ -14,13 +14,6 @@
 
 namespace mirelight::platform::rows {
 
-// The version in use: the most capable supported one unless UseIsa chose another.
-Isa ActiveIsa();
-
-// Makes every kernel use its version for `isa`; false (nothing changed) when
-// there is none or the processor cannot run it. For tests and benchmarks.
-bool UseIsa(Isa isa);
-
 // `count` blue, green, red byte triples to words 0x00RRGGBB.
 void Row24To32(const std::uint8_t* in, Pixel* out, std::int32_t count);
 
@@ -30,5 +23,17 @@ void Row32To24(const Pixel* in, std::uint8_t* out, std::int32_t count);
 // `count` 32-bit words (in memory order, any alignment) with the top byte
 // cleared: a 32-bit 8-8-8 bitmap row read as words, or words written into one.
 void RowLow24(const std::uint8_t* in, std::uint8_t* out, std::int32_t count);
+
+// ---- The versions behind them.
+
+struct Kernels {
+  void (*row24to32)(const std::uint8_t*, Pixel*, std::int32_t);
+  void (*row32to24)(const Pixel*, std::uint8_t*, std::int32_t);
+  void (*low24)(const std::uint8_t*, std::uint8_t*, std::int32_t);
+};
+
+// The versions the kernels above run: the most capable supported one unless a
+// test or benchmark chose another.
+KernelChoice<Kernels>& Choice();
 
 }  // namespace mirelight::platform::rows

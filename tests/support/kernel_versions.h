@@ -2,6 +2,8 @@
 // runs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "processing/kernel_choice.h"
@@ -34,5 +36,18 @@ class KeepActiveVersion {
   KernelChoice<Kernel>& choice_;
   Isa saved_;
 };
+
+// Runs `body` once with each version of `choice` that this processor runs as
+// the active one, each under a trace of its name, then puts back the version
+// that was active.
+template <typename Kernel, typename Body>
+void ForEachVersion(KernelChoice<Kernel>& choice, Body body) {
+  KeepActiveVersion<Kernel> keep(choice);
+  for (Isa isa : RunnableIsas(choice)) {
+    ASSERT_TRUE(choice.Use(isa));
+    SCOPED_TRACE(IsaName(isa));
+    body();
+  }
+}
 
 }  // namespace mirelight::testing

@@ -31,7 +31,16 @@ TEST_F(ResizeImageTest, ReplacesTheImageKeepingDepthAndNumber) {
   const Pixel tall[8] = {10, 10, 20, 20, 200, 200, 100, 100};
   SetImagePixels(tall, 1);
   ASSERT_TRUE(ResizeImage(1, 1, 2));
+  EXPECT_EQ(ImageWidth(1), 1);
+  EXPECT_EQ(ImageHeight(1), 2);
   EXPECT_EQ(ImageDepth(1), 24);
+  // Rows of 24-bit bitmaps end in zero padding.
+  const Bitmap& resized = *ImageBitmap(1);
+  for (int y = 0; y < resized.height; ++y) {
+    for (int i = 3 * resized.width; i < resized.stride; ++i) {
+      ASSERT_EQ(resized.bits[std::size_t(y) * resized.stride + i], 0);
+    }
+  }
   Pixel small[2];
   GetImagePixels(1, small);
   EXPECT_EQ(small[0], 15u);
