@@ -1,4 +1,4 @@
-; The Windows installer of Mirelight (scripts/package-windows.sh makes it).
+; The Windows installer of Mirelight (scripts/build-windows-release.sh makes it).
 ;
 ; By default it installs for the current user, without administrator rights,
 ; into the user's programs folder (%LOCALAPPDATA%\Programs\Mirelight). Chosen

@@ -1,9 +1,9 @@
 """End-to-end tests: the real Mirelight program on a private desktop, driven
 through its file dialog, message boxes and windows as a person would drive it.
 
-Run with MIRELIGHT_BIN set to the program, inside scripts/with-display.sh (an
-X display with a window manager) or scripts/with-wayland.sh (a Wayland
-compositor, which the program reaches natively or through Xwayland).
+Run with MIRELIGHT_BIN set to the program, inside scripts/lib/with-display.sh
+(an X display with a window manager) or scripts/lib/with-wayland.sh (a
+Wayland compositor, which the program reaches natively or through Xwayland).
 """
 
 import json
@@ -110,7 +110,7 @@ class X11Desktop:
 
 
 class SwayDesktop:
-    """The sway compositor of scripts/with-wayland.sh, reached natively or,
+    """The sway compositor of scripts/lib/with-wayland.sh, reached natively or,
     when GDK_BACKEND is x11, through Xwayland. The compositor places every
     window and draws the frames; its tree gives titles and rectangles in
     logical pixels, grim the output's own pixels."""

@@ -4,8 +4,8 @@ message boxes and windows as a person would drive it. A Win32 driver of our
 own (driver.cpp), run under the same Wine, finds the windows, fills in the
 dialog, presses buttons, reads the boxes and the pixels on the screen.
 
-Run inside scripts/with-display.sh with MIRELIGHT_EXE naming the program and
-MIRELIGHT_DRIVER the driver. One Wine prefix serves the whole run.
+Run inside scripts/lib/with-display.sh with MIRELIGHT_EXE naming the program
+and MIRELIGHT_DRIVER the driver. One Wine prefix serves the whole run.
 """
 
 import os
@@ -45,13 +45,12 @@ def setUpModule():
         "WINEDEBUG": "-all",
         # Wine reads the command line and file names in the locale's encoding.
         "LC_ALL": "C.UTF-8",
-        # No offer to install Mono or Gecko while the prefix is made.
-        "WINEDLLOVERRIDES": "mscoree=;mshtml=",
     })
     quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
              "stderr": subprocess.DEVNULL}
-    subprocess.run(["wineboot", "-i"], env=wine_environment, check=True, **quiet)
-    subprocess.run(["wineserver", "-w"], env=wine_environment, check=True, **quiet)
+    make_prefix = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                               "scripts", "lib", "wine-prefix.sh")
+    subprocess.run([make_prefix, prefix], env=wine_environment, check=True, **quiet)
     # One Wine server, and with it Wine's own services and desktop process,
     # for the whole run: started here with no pipe of the tests, which they
     # would otherwise inherit and hold open.

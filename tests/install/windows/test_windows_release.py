@@ -1,5 +1,5 @@
-"""Checks the Windows release (scripts/package-windows.sh) under Wine, in a
-throwaway Wine prefix, on the display of scripts/with-display.sh:
+"""Checks the Windows release (scripts/build-windows-release.sh) under Wine,
+in a throwaway Wine prefix, on the display of scripts/lib/with-display.sh:
 
 - the installer, run silently per user and then with /ALLUSERS, installs the
   portable folder's files and its uninstaller into the mode's programs
@@ -91,8 +91,8 @@ class Wine:
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="mirelight-wine.", dir="/tmp")
-        self.env = dict(os.environ, WINEPREFIX=self.folder, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.run("wineboot", "-i")
+        self.env = dict(os.environ, WINEPREFIX=self.folder, WINEDEBUG="-all")
+        subprocess.run([os.path.join(ROOT, "scripts", "lib", "wine-prefix.sh"), self.folder], check=True)
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env)

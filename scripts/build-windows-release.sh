@@ -12,7 +12,7 @@
 # The same sources give the same files, byte for byte: every date in them is
 # SOURCE_DATE_EPOCH, the last commit's unless given.
 #
-#   scripts/package-windows.sh [BUILD_DIR OUT_DIR]
+#   scripts/build-windows-release.sh [BUILD_DIR OUT_DIR]
 #
 # Given BUILD_DIR and OUT_DIR, it builds the program alone (no tests) in
 # BUILD_DIR, with the same libraries, and makes the release in OUT_DIR:
@@ -30,7 +30,7 @@ export SOURCE_DATE_EPOCH
 if [ $# -eq 2 ]; then
   build=$(realpath -m "$1")
   out=$(realpath -m "$2")
-  "$root/scripts/build-windows-libraries.sh" >&2
+  "$root/scripts/lib/build-windows-libraries.sh" >&2
   cmake --preset windows -B "$build" >/dev/null
   cmake --build "$build" --target mirelight >&2
 else
