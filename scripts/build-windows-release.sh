@@ -46,7 +46,7 @@ version=$(sed -n 's/^!define VERSION "\(.*\)"$/\1/p' "$app/release.nsh")
 name="mirelight-$version-windows-x64"
 stage="$out/stage"
 rm -rf "$out"
-mkdir -p "$stage/$name/licences"
+mkdir -p "$stage/$name"
 
 # Text files with Windows line ends, so that every editor shows their lines.
 windows_text() {
@@ -74,6 +74,7 @@ licence_text() {
 licences | while read -r file sources; do
   # shellcheck disable=SC2086
   licence_text $sources >"$stage/licence.txt"
+  mkdir -p "$(dirname "$stage/$name/$file")"
   windows_text "$stage/licence.txt" >"$stage/$name/$file"
 done
 # The installer's list of the same texts, Mirelight's own first: its
@@ -81,8 +82,8 @@ done
 {
   echo "!define MIRELIGHT_LICENCE \"$(licences | sed -n '1s/ .*//p')\""
   echo "!macro LICENCE_FILES OP"
-  licences | while read -r file sources; do
-    echo "  !insertmacro \${OP} $file" | tr / '\\'
+  licences | while read -r file _; do
+    echo "  !insertmacro \${OP} $file" | sed 's|/|\\|g'
   done
   echo "!macroend"
 } >"$stage/licences.nsh"
