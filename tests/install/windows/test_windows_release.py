@@ -542,13 +542,13 @@ def check_zip(path, name):
     text = {entry: data.decode("utf-8", "replace") for entry, data in portable.items() if entry.endswith(".txt")}
     check(portable.get("mirelight.exe", b"")[:2] == b"MZ", "zip: mirelight.exe is a Windows program")
     own, *libraries = licences()
+    check(all(licence.words for licence in libraries), "data/licences.txt gives words for every library's licence")
     for licence in libraries:
         missing = [word for word in licence.words if word not in text.get(licence.file, "")]
-        check(bool(licence.words) and not missing,
-              f"zip: {licence.file} is that library's licence and notices (missing: {missing or licence.words})")
+        check(not missing, f"zip: {licence.file} is that library's licence and notices (missing: {missing})")
     with open(project_licence()) as f:
-        licence = f.read().replace("\n", "\r\n")
-    check(text.get(own.file) == licence, f"zip: {own.file} is the project's {own.sources[0]}")
+        terms = f.read().replace("\n", "\r\n")
+    check(text.get(own.file) == terms, f"zip: {own.file} is the project's {own.sources[0]}")
     readme = text.get("README.txt", "")
     check("mirelight.exe" in readme, "zip: README.txt tells of mirelight.exe")
     # Read as a person reads it, across line ends.
