@@ -3,7 +3,7 @@ from Return in the location entry (or a click on Open) to the dialog gone and
 to the viewer mapped, watched from outside with xdotool. Prints the minimum
 and the median over several passes in one running program.
 
-  scripts/with-display.sh /usr/bin/python3 bench/dialog_latency.py \\
+  scripts/lib/with-display.sh /usr/bin/python3 bench/dialog_latency.py \\
       build/default/app/mirelight [PASSES] [return|open]
 """
 

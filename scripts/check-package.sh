@@ -25,7 +25,7 @@ $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o APT::Install-Recommends=true "$deb"
 "$root/scripts/setup.sh" e2e
 status=0
-MIRELIGHT_BIN=/usr/bin/mirelight "$root/scripts/with-display.sh" \
+MIRELIGHT_BIN=/usr/bin/mirelight "$root/scripts/lib/with-display.sh" \
   /usr/bin/python3 "$root/tests/install/test_installed_package.py" || status=1
 
 # Debian's checks come once the program has run, so that nothing they

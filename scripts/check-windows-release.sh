@@ -1,5 +1,5 @@
 #!/bin/sh
-# Makes the Windows release (scripts/package-windows.sh) and checks it:
+# Makes the Windows release (scripts/build-windows-release.sh) and checks it:
 #
 # - made a second time, with the program built again in a tree of its own
 #   (the cross-built libraries reused), it is the same, byte for byte;
@@ -14,16 +14,16 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" windows/wine e2e
-"$root/scripts/package-windows.sh"
+"$root/scripts/build-windows-release.sh"
 release="$root/build/windows-release"
 again="$root/build/windows-release-again"
-"$root/scripts/package-windows.sh" "$root/build/windows-again" "$again" >/dev/null
+"$root/scripts/build-windows-release.sh" "$root/build/windows-again" "$again" >/dev/null
 if diff -r -q "$release" "$again"; then
   echo "ok   the release made twice is the same: $(ls "$release" | tr '\n' ' ')"
 else
   echo "FAIL the release made twice differs" >&2
   exit 1
 fi
-exec "$root/scripts/with-display.sh" /usr/bin/python3 \
+exec "$root/scripts/lib/with-display.sh" /usr/bin/python3 \
   "$root/tests/install/windows/test_windows_release.py" "$release" \
   "$root/build/windows/tests/e2e/mirelight_e2e_driver.exe"

@@ -15,21 +15,14 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target reveal_digest
 "$root/scripts/build-windows.sh"
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/mirelight-compare.XXXXXX")
-WINEPREFIX="$tmp/wine"
-export WINEPREFIX WINEDEBUG=-all
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+# shellcheck source=scripts/lib/throwaway.sh
+. "$root/scripts/lib/throwaway.sh"
+throwaway_wine compare
 
 sh tests/fixtures/make_library_fixtures.sh "$tmp/library" >/dev/null
 # shellcheck disable=SC2046
 set -- $(ls -d tests/fixtures/own/* "$tmp"/library/* tests/fuzz/corpus/* |
   grep -E '\.(bmp|ico|tga|png|tif|j2k|jp2|jpg|gif|wmf|emf)$')
-WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
 status=0
 tests/tools/builds_agree.sh build/default/tests/tools/reveal_digest \
   "wine build/windows/tests/tools/reveal_digest.exe" "$@" || status=$?

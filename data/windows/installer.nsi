@@ -1,4 +1,4 @@
-; The Windows installer of Mirelight (scripts/package-windows.sh makes it).
+; The Windows installer of Mirelight (scripts/build-windows-release.sh makes it).
 ;
 ; By default it installs for the current user, without administrator rights,
 ; into the user's programs folder (%LOCALAPPDATA%\Programs\Mirelight). Chosen
@@ -17,11 +17,15 @@
 ; the installation it lies in: the one whose entry names its folder.
 ; Neither changes anything while that folder's mirelight.exe runs.
 ;
-;   makensis -DRELEASE_DIR=DIR -DRELEASE_DEFINES=NSH -DOUTFILE=FILE installer.nsi
+;   makensis -DRELEASE_DIR=DIR -DRELEASE_DEFINES=NSH -DRELEASE_LICENCES=NSH
+;            -DOUTFILE=FILE installer.nsi
 ;
 ; RELEASE_DIR is the portable folder, holding the files named in
 ; RELEASE_FILES; RELEASE_DEFINES the release.nsh CMake made next to the
-; program in the Windows build (version, publisher, copyright, icon).
+; program in the Windows build (version, publisher, copyright, icon);
+; RELEASE_LICENCES the licence texts of data/licences.txt, as
+; scripts/build-windows-release.sh lists them: MIRELIGHT_LICENCE, the
+; program's own, and LICENCE_FILES, a macro like RELEASE_FILES naming them all.
 
 Unicode true
 Target amd64-unicode
@@ -30,6 +34,7 @@ ManifestDPIAware true
 SetCompressor /SOLID lzma
 
 !include "${RELEASE_DEFINES}"
+!include "${RELEASE_LICENCES}"
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
@@ -47,13 +52,7 @@ SetCompressor /SOLID lzma
 !macro RELEASE_FILES OP
   !insertmacro ${OP} mirelight.exe
   !insertmacro ${OP} README.txt
-  !insertmacro ${OP} LICENSE.txt
-  !insertmacro ${OP} licences\libjpeg-turbo.txt
-  !insertmacro ${OP} licences\libpng.txt
-  !insertmacro ${OP} licences\zlib.txt
-  !insertmacro ${OP} licences\libtiff.txt
-  !insertmacro ${OP} licences\openjpeg.txt
-  !insertmacro ${OP} licences\mingw-w64-runtime.txt
+  !insertmacro LICENCE_FILES ${OP}
 !macroend
 !macro INSTALL_FILE NAME
   File "/oname=${NAME}" "${RELEASE_DIR}/${NAME}"
@@ -87,7 +86,7 @@ VIAddVersionKey ProductVersion "${VERSION}"
 !define MUI_ABORTWARNING
 
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenRestarted
-!insertmacro MUI_PAGE_LICENSE "${RELEASE_DIR}/LICENSE.txt"
+!insertmacro MUI_PAGE_LICENSE "${RELEASE_DIR}/${MIRELIGHT_LICENCE}"
 Page custom ModePageShow ModePageLeave
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW FolderPageShow
 !insertmacro MUI_PAGE_DIRECTORY

@@ -5,7 +5,7 @@ go into a program, from the library's Debian source package:
 
 SOURCE_FOLDER is the unpacked source package, LINKED_FILES a list of its
 files that went into the library (one path a line, relative to
-SOURCE_FOLDER; scripts/build-windows-libraries.sh writes them).
+SOURCE_FOLDER; scripts/lib/build-windows-libraries.sh writes them).
 
 The output is Debian's copyright file of the package (debian/copyright, in
 the machine-readable format) trimmed to its header, the Files paragraphs that

@@ -1,6 +1,6 @@
 """The end-to-end scenarios' driver for the Linux program: the program on a
-private desktop of scripts/with-display.sh (an X display with a window
-manager) or scripts/with-wayland.sh (a sway compositor, reached natively or
+private desktop of scripts/lib/with-display.sh (an X display with a window
+manager) or scripts/lib/with-wayland.sh (a sway compositor, reached natively or
 through Xwayland), driven through the accessibility bus (atspi_driver.py).
 
 MIRELIGHT_BIN names the program.
@@ -91,7 +91,7 @@ class X11Desktop:
 
 
 class SwayDesktop:
-    """The sway compositor of scripts/with-wayland.sh, reached natively or,
+    """The sway compositor of scripts/lib/with-wayland.sh, reached natively or,
     when GDK_BACKEND is x11, through Xwayland. The compositor places every
     window and draws the frames; its tree gives titles and rectangles in
     logical pixels, grim the output's own pixels."""

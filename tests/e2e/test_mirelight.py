@@ -3,11 +3,11 @@ through its file dialog, message boxes and windows as a person would drive it.
 Each scenario is written once against the driver of driver.py and runs on
 every system, unless it says beside it why not.
 
-The Linux program (MIRELIGHT_BIN) runs inside scripts/with-display.sh (an X
-display with a window manager) or scripts/with-wayland.sh (a Wayland
+The Linux program (MIRELIGHT_BIN) runs inside scripts/lib/with-display.sh (an X
+display with a window manager) or scripts/lib/with-wayland.sh (a Wayland
 compositor, which the program reaches natively or through Xwayland), driven
 by linux_desktop.py; the Windows program (MIRELIGHT_EXE, with
-MIRELIGHT_DRIVER) under Wine inside scripts/with-display.sh, driven by
+MIRELIGHT_DRIVER) under Wine inside scripts/lib/with-display.sh, driven by
 windows/wine_driver.py.
 """
 

@@ -5,7 +5,7 @@ code 0 when the dialog is cancelled. Metafiles and GIFs are read through loaders
 not link, and libwmf draws nothing without its fonts, so only an install with
 the package's declared dependencies can pass.
 
-Run inside scripts/with-display.sh with MIRELIGHT_BIN set to the program.
+Run inside scripts/lib/with-display.sh with MIRELIGHT_BIN set to the program.
 """
 
 import os

@@ -1,6 +1,6 @@
 # mirelight_add_display_test(<name> <target> [LABELS ...])
 # Registers a test binary that needs a display: it runs under
-# scripts/with-display.sh (Xvfb, metacity, a private D-Bus session, a
+# scripts/lib/with-display.sh (Xvfb, metacity, a private D-Bus session, a
 # throwaway home). Under the sanitizers:
 #  - ThreadSanitizer reads tests/support/tsan.supp, which silences reports
 #    inside GLib and GTK (not instrumented, their own locks unseen);
@@ -9,7 +9,7 @@
 function(mirelight_add_display_test name target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   add_test(NAME ${name}
-           COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${target}>)
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/with-display.sh $<TARGET_FILE:${target}>)
   set_tests_properties(${name} PROPERTIES
     LABELS "display;${ARG_LABELS}"
     TIMEOUT 600

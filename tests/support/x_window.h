@@ -1,6 +1,6 @@
 // Looking at X11 windows from outside, as a user's tools see them: xwininfo,
 // xprop, wmctrl and ImageMagick's import, run through the shell. For tests
-// that run under scripts/with-display.sh.
+// that run under scripts/lib/with-display.sh.
 #pragma once
 
 #include <chrono>

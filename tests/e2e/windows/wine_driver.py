@@ -34,6 +34,10 @@ wine_environment = {}
 Window = collections.namedtuple("Window", "title handle kind")
 
 
+MAKE_PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                           "scripts", "lib", "wine-prefix.sh")
+
+
 def make_prefix():
     """A new Wine prefix for the run, made away from the tests' pipes, its
     settings in wine_environment."""
@@ -44,13 +48,10 @@ def make_prefix():
         "WINEDEBUG": "-all",
         # Wine reads the command line and file names in the locale's encoding.
         "LC_ALL": "C.UTF-8",
-        # No offer to install Mono or Gecko while the prefix is made.
-        "WINEDLLOVERRIDES": "mscoree=;mshtml=",
     })
     quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
              "stderr": subprocess.DEVNULL}
-    subprocess.run(["wineboot", "-i"], env=wine_environment, check=True, **quiet)
-    subprocess.run(["wineserver", "-w"], env=wine_environment, check=True, **quiet)
+    subprocess.run([MAKE_PREFIX, prefix], env=wine_environment, check=True, **quiet)
     # One Wine server, and with it Wine's own services and desktop process,
     # for the whole run: started here with no pipe of the tests, which they
     # would otherwise inherit and hold open.

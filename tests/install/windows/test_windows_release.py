@@ -1,5 +1,5 @@
-"""Checks the Windows release (scripts/package-windows.sh) under Wine, in a
-throwaway Wine prefix, on the display of scripts/with-display.sh:
+"""Checks the Windows release (scripts/build-windows-release.sh) under Wine,
+in a throwaway Wine prefix, on the display of scripts/lib/with-display.sh:
 
 - the installer, run silently per user and then with /ALLUSERS, installs the
   portable folder's files and its uninstaller into the mode's programs
@@ -49,15 +49,6 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), 
 DIALOG_TITLE = "Select stereogram image"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Mirelight"
 PUBLISHER = "Mirelight developers"
-# Each licence text and words that only that text holds.
-LICENCES = {
-    "libjpeg-turbo.txt": ["libjpeg-turbo Licenses", "Independent JPEG Group"],
-    "libpng.txt": ["PNG Reference Library License"],
-    "zlib.txt": ["Jean-loup Gailly", "Mark Adler"],
-    "libtiff.txt": ["Sam Leffler", "Silicon Graphics", "Pixar", "Greg Ward Larson", "Even Rouault", "AWare Systems"],
-    "openjpeg.txt": ["Universite catholique de Louvain", "Herve Drolon", "Mathieu Malaterre", "Benoit Macq"],
-    "mingw-w64-runtime.txt": ["winpthreads"],
-}
 # How long Wine may take to start a program and show its dialog; generous,
 # since a new prefix finishes setting itself up on the first start.
 DIALOG_WAIT = 120.0
@@ -80,6 +71,27 @@ def check(condition, what):
     return condition
 
 
+class Licence:
+    """A licence text of the release, as data/licences.txt lists it: its file in
+    the portable folder, what makes it, and words that only it holds."""
+
+    def __init__(self, line):
+        fields = [field.strip() for field in line.split("|")]
+        self.file, *self.sources = fields[0].split()
+        self.words = fields[1:]
+
+
+def licences():
+    """The licence texts of the release, the project's own first."""
+    with open(os.path.join(ROOT, "data", "licences.txt")) as f:
+        return [Licence(line) for line in f if line.strip() and not line.startswith("#")]
+
+
+def project_licence():
+    """The project's licence file."""
+    return os.path.join(ROOT, licences()[0].sources[0])
+
+
 def project_version():
     with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
         match = re.search(r"project\(\s*mirelight\s+VERSION\s+([0-9.]+)", f.read())
@@ -91,8 +103,8 @@ class Wine:
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="mirelight-wine.", dir="/tmp")
-        self.env = dict(os.environ, WINEPREFIX=self.folder, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.run("wineboot", "-i")
+        self.env = dict(os.environ, WINEPREFIX=self.folder, WINEDEBUG="-all")
+        subprocess.run([os.path.join(ROOT, "scripts", "lib", "wine-prefix.sh"), self.folder], check=True)
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env)
@@ -514,7 +526,7 @@ def check_manifests(program, installer):
 
 def copyright_line():
     """The copyright line of the project's licence."""
-    with open(os.path.join(ROOT, "LICENSE")) as f:
+    with open(project_licence()) as f:
         return next(line.strip() for line in f if line.startswith("Copyright "))
 
 
@@ -523,18 +535,20 @@ def check_zip(path, name):
     by their names in the portable folder."""
     with zipfile.ZipFile(path) as archive:
         listing = {entry for entry in archive.namelist() if not entry.endswith("/")}
-        wanted = {f"{name}/{n}" for n in ["mirelight.exe", "README.txt", "LICENSE.txt"]}
-        wanted |= {f"{name}/licences/{n}" for n in LICENCES}
+        wanted = {f"{name}/{n}" for n in ["mirelight.exe", "README.txt"]}
+        wanted |= {f"{name}/{licence.file}" for licence in licences()}
         check(listing == wanted, f"zip: holds exactly {sorted(wanted)} ({sorted(listing)})")
         portable = {entry[len(name) + 1 :]: archive.read(entry) for entry in listing & wanted}
     text = {entry: data.decode("utf-8", "replace") for entry, data in portable.items() if entry.endswith(".txt")}
     check(portable.get("mirelight.exe", b"")[:2] == b"MZ", "zip: mirelight.exe is a Windows program")
-    for licence, words in LICENCES.items():
-        missing = [word for word in words if word not in text.get("licences/" + licence, "")]
-        check(not missing, f"zip: {licence} is that library's licence and notices (missing: {missing})")
-    with open(os.path.join(ROOT, "LICENSE")) as f:
-        licence = f.read().replace("\n", "\r\n")
-    check(text.get("LICENSE.txt") == licence, "zip: LICENSE.txt is the project's LICENSE")
+    own, *libraries = licences()
+    check(all(licence.words for licence in libraries), "data/licences.txt gives words for every library's licence")
+    for licence in libraries:
+        missing = [word for word in licence.words if word not in text.get(licence.file, "")]
+        check(not missing, f"zip: {licence.file} is that library's licence and notices (missing: {missing})")
+    with open(project_licence()) as f:
+        terms = f.read().replace("\n", "\r\n")
+    check(text.get(own.file) == terms, f"zip: {own.file} is the project's {own.sources[0]}")
     readme = text.get("README.txt", "")
     check("mirelight.exe" in readme, "zip: README.txt tells of mirelight.exe")
     # Read as a person reads it, across line ends.

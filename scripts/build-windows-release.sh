@@ -5,14 +5,14 @@
 #   mirelight-VERSION-windows-x64-setup.exe  the installer: per user without
 #       administrator rights, or /ALLUSERS for every user (data/windows/installer.nsi)
 #   mirelight-VERSION-windows-x64.zip        the portable program: a folder with
-#       mirelight.exe, README.txt, LICENSE.txt and the notices and licences
-#       of the libraries built into it
+#       mirelight.exe, README.txt, and the licences of data/licences.txt:
+#       LICENSE.txt and the notices and licences of the libraries built into it
 #   SHA256SUMS                               the checksums of the two
 #
 # The same sources give the same files, byte for byte: every date in them is
 # SOURCE_DATE_EPOCH, the last commit's unless given.
 #
-#   scripts/package-windows.sh [BUILD_DIR OUT_DIR]
+#   scripts/build-windows-release.sh [BUILD_DIR OUT_DIR]
 #
 # Given BUILD_DIR and OUT_DIR, it builds the program alone (no tests) in
 # BUILD_DIR, with the same libraries, and makes the release in OUT_DIR:
@@ -30,7 +30,7 @@ export SOURCE_DATE_EPOCH
 if [ $# -eq 2 ]; then
   build=$(realpath -m "$1")
   out=$(realpath -m "$2")
-  "$root/scripts/build-windows-libraries.sh" >&2
+  "$root/scripts/lib/build-windows-libraries.sh" >&2
   cmake --preset windows -B "$build" >/dev/null
   cmake --build "$build" --target mirelight >&2
 else
@@ -46,33 +46,48 @@ version=$(sed -n 's/^!define VERSION "\(.*\)"$/\1/p' "$app/release.nsh")
 name="mirelight-$version-windows-x64"
 stage="$out/stage"
 rm -rf "$out"
-mkdir -p "$stage/$name/licences"
+mkdir -p "$stage/$name"
 
 # Text files with Windows line ends, so that every editor shows their lines.
 windows_text() {
   sed 's/\r*$/\r/' "$@"
 }
-# The notices and licences of a library's files that are built into the
-# program, from its Debian source package (data/windows/notices.py).
-notices() {
-  python3 data/windows/notices.py "$libraries/src/$1" "$libraries/linked/$1.txt" "$stage/notices.txt"
-  windows_text "$stage/notices.txt"
+# The licence texts of data/licences.txt, one a line: its file, then its
+# sources.
+licences() {
+  sed -e '/^#/d' -e 's/ *|.*//' -e '/^ *$/d' data/licences.txt
 }
-licences="$stage/$name/licences"
+# Writes the text that a licence's sources make, one after another.
+licence_text() {
+  for source in "$@"; do
+    case "$source" in
+      source:*) cat "$libraries/src/${source#source:}" ;;
+      notices:*)
+        package=${source#notices:}
+        python3 data/windows/notices.py "$libraries/src/$package" "$libraries/linked/$package.txt" \
+          "$stage/notices.txt"
+        cat "$stage/notices.txt" ;;
+      *) cat "$source" ;;
+    esac
+  done
+}
+licences | while read -r file sources; do
+  # shellcheck disable=SC2086
+  licence_text $sources >"$stage/licence.txt"
+  mkdir -p "$(dirname "$stage/$name/$file")"
+  windows_text "$stage/licence.txt" >"$stage/$name/$file"
+done
+# The installer's list of the same texts, Mirelight's own first: its
+# licence page shows that one.
 {
-  echo "This software is based in part on the work of the Independent JPEG Group."
-  echo
-  cat "$libraries/src/libjpeg-turbo/LICENSE.md" "$libraries/src/libjpeg-turbo/README.ijg"
-} | windows_text >"$licences/libjpeg-turbo.txt"
-windows_text "$libraries/src/libpng1.6/LICENSE" >"$licences/libpng.txt"
-windows_text /usr/share/doc/libz-mingw-w64-dev/copyright >"$licences/zlib.txt"
-notices tiff >"$licences/libtiff.txt"
-notices openjpeg2 >"$licences/openjpeg.txt"
-# The posix thread library (winpthreads) and the C runtime start-up code are
-# linked into the program too.
-windows_text /usr/share/doc/mingw-w64-x86-64-dev/copyright >"$licences/mingw-w64-runtime.txt"
+  echo "!define MIRELIGHT_LICENCE \"$(licences | sed -n '1s/ .*//p')\""
+  echo "!macro LICENCE_FILES OP"
+  licences | while read -r file _; do
+    echo "  !insertmacro \${OP} $file" | sed 's|/|\\|g'
+  done
+  echo "!macroend"
+} >"$stage/licences.nsh"
 windows_text data/windows/README.txt >"$stage/$name/README.txt"
-windows_text LICENSE >"$stage/$name/LICENSE.txt"
 # The build keeps its debugging information; the release does without.
 # strip dates the program by SOURCE_DATE_EPOCH.
 x86_64-w64-mingw32-strip -o "$stage/$name/mirelight.exe" "$app/mirelight.exe"
@@ -85,6 +100,7 @@ find "$stage/$name" -type f -exec chmod 644 {} +
 
 makensis -V2 -NOCD \
   -DRELEASE_DIR="$stage/$name" -DRELEASE_DEFINES="$app/release.nsh" \
+  -DRELEASE_LICENCES="$stage/licences.nsh" \
   -DOUTFILE="$out/$name-setup.exe" \
   "$root/data/windows/installer.nsi" >&2
 

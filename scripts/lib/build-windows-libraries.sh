@@ -19,7 +19,7 @@
 # or a package's version changes. Needs the packages of
 # scripts/packages/windows/build.txt and libraries.txt.
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build/windows-libraries"
 toolchain="$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
 packages="libjpeg-turbo libpng1.6 tiff openjpeg2"

@@ -7,7 +7,7 @@
 # (GDK_BACKEND=x11). Everything is torn down afterwards; the command's exit
 # status is passed on.
 #
-#   scripts/with-wayland.sh [--scale N] [--xwayland] <command> [arguments...]
+#   scripts/lib/with-wayland.sh [--scale N] [--xwayland] <command> [arguments...]
 #
 # sway does not run as root: when started as root, the compositor runs as
 # the user nobody, and the command (still root) reaches it through the
@@ -34,21 +34,11 @@ case "$scale" in
   *) echo "$0: the scale is 1 or 2" >&2; exit 2 ;;
 esac
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/mirelight-wayland.XXXXXX")
-sway_pid=""
-cleanup() {
-  if [ -n "$sway_pid" ]; then
-    kill "$sway_pid" 2>/dev/null || true
-    wait "$sway_pid" 2>/dev/null || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-mkdir -p "$tmp/home" "$tmp/config" "$tmp/cache" "$tmp/data" "$tmp/state" "$tmp/runtime" \
-  "$tmp/sway"
-chmod 700 "$tmp/runtime" "$tmp/sway"
+# shellcheck source=scripts/lib/throwaway.sh
+. "$(dirname "$0")/throwaway.sh"
+throwaway wayland
+mkdir "$tmp/sway"
+chmod 700 "$tmp/sway"
 user=$(id -un)
 as_sway_user=""
 if [ "$(id -u)" -eq 0 ]; then
@@ -69,26 +59,11 @@ EOF
 env -i PATH="$PATH" HOME="$tmp/sway" XDG_RUNTIME_DIR="$tmp/sway" \
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
   $as_sway_user sway --config "$tmp/sway/config" >"$tmp/sway.log" 2>&1 &
-sway_pid=$!
-tries=0
-while [ ! -s "$tmp/sway/ready" ]; do
-  tries=$((tries + 1))
-  if [ $tries -gt 600 ] || ! kill -0 "$sway_pid" 2>/dev/null; then
-    echo "$0: sway did not start" >&2
-    cat "$tmp/sway.log" >&2
-    exit 1
-  fi
-  sleep 0.05
-done
+throwaway_pid=$!
+throwaway_wait "$tmp/sway/ready" sway "$tmp/sway.log" 600
 read -r wayland_display x_display <"$tmp/sway/ready"
 
-export HOME="$tmp/home"
-export XDG_CONFIG_HOME="$tmp/config"
-export XDG_CACHE_HOME="$tmp/cache"
-export XDG_DATA_HOME="$tmp/data"
-export XDG_STATE_HOME="$tmp/state"
-export XDG_RUNTIME_DIR="$tmp/runtime"
-unset GDK_SCALE GDK_DPI_SCALE GTK_CSD DBUS_SESSION_BUS_ADDRESS
+throwaway_home
 export WAYLAND_DISPLAY="$tmp/sway/$wayland_display"
 export DISPLAY="$x_display"
 export SWAYSOCK
