@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/gtk/desktop_internal.h"
+#include "platform/gtk/glib_owner.h"
 
 namespace mirelight::platform::desktop {
 
@@ -23,7 +24,7 @@ std::deque<std::function<void()>> tasks;
 bool drain_scheduled = false;
 std::thread ui_thread;
 std::thread::id ui_thread_id;
-GMainLoop* main_loop = nullptr;  // UI thread only
+GMainLoop* main_loop = nullptr;  // UI thread only, while UiThreadMain owns it
 DisplayInfo display;             // written before state becomes kRunning
 
 // Runs every queued task. Tasks queued meanwhile (also from a task's own
@@ -94,6 +95,7 @@ constexpr char kApplicationId[] = "io.github.mirelight.Mirelight";
 void UiThreadMain() {
   g_set_prgname(kApplicationId);
   const bool ok = gtk_init_check(nullptr, nullptr);
+  MainLoopRef loop;
   if (ok) {
     gdk_set_program_class(kApplicationId);
     gtk_window_set_default_icon_name(kApplicationId);
@@ -101,7 +103,8 @@ void UiThreadMain() {
     g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     KeepRecentFilesInMemory();
     ReadPrimaryDisplay();
-    main_loop = g_main_loop_new(nullptr, FALSE);
+    loop.reset(g_main_loop_new(nullptr, FALSE));
+    main_loop = loop.get();
   }
   {
     std::lock_guard lock(queue_mutex);
@@ -110,7 +113,6 @@ void UiThreadMain() {
   }
   if (!ok) return;
   g_main_loop_run(main_loop);
-  g_main_loop_unref(main_loop);
   main_loop = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/gtk/desktop_internal.h"
+#include "platform/gtk/glib_owner.h"
 
 namespace mirelight::platform::desktop {
 
@@ -82,9 +83,7 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
   if (record->window == nullptr) return false;
   GtkWindow* window = GTK_WINDOW(record->window);
 
-  gchar* title = g_utf8_make_valid(settings.title != nullptr ? settings.title : "", -1);
-  gtk_window_set_title(window, title);
-  g_free(title);
+  gtk_window_set_title(window, ValidUtf8(settings.title).get());
   gtk_window_set_resizable(window, FALSE);
   gtk_window_set_deletable(window, settings.close_box);
 
