@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "platform/gtk/desktop_internal.h"
 #include "platform/gtk/glib_owner.h"
+#include "platform/images/label_box.h"
 
 namespace mirelight::platform::desktop {
 
@@ -76,11 +78,11 @@ void GrowUpwardToFit(const WindowRecord& record, GtkWidget* label) {
   int width = 0, height = 0, x = 0, y = 0;
   gtk_widget_get_size_request(label, &width, &height);
   gtk_container_child_get(GTK_CONTAINER(record.fixed), label, "x", &x, "y", &y, nullptr);
-  if (needed <= height) return;
   const int bottom = y + height;
-  const int top = std::max(0, bottom - needed);
-  gtk_widget_set_size_request(label, width, bottom - top);
-  gtk_fixed_move(GTK_FIXED(record.fixed), label, x, top);
+  const std::optional<std::int32_t> top = LabelTopToFit(y, bottom, needed);
+  if (!top) return;
+  gtk_widget_set_size_request(label, width, bottom - *top);
+  gtk_fixed_move(GTK_FIXED(record.fixed), label, x, *top);
 }
 
 gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer data) {

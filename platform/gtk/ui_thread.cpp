@@ -68,13 +68,20 @@ void ReadPrimaryDisplay() {
   if (monitor != nullptr) {
     gdk_monitor_get_geometry(monitor, &display.geometry);
     display.scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-    display.known = display.geometry.width > 0 && display.geometry.height > 0;
+    // The monitor's logical size times its scale: the screen's pixels at a
+    // whole scale, on X11 and Wayland alike. At a fractional Wayland scale
+    // GTK reports the next whole one and draws at it, and the compositor
+    // shrinks what it draws; this is then the size of the screen in the
+    // pixels the program draws, not the output's own, which GTK does not tell.
+    display.figures.width = display.geometry.width * display.scale;
+    display.figures.height = display.geometry.height * display.scale;
+    display.figures.known = display.geometry.width > 0 && display.geometry.height > 0;
   }
   // The toolkit's resolution is in dots per inch of toolkit units; the
   // screen's logical resolution counts screen pixels.
   const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
   const double dpi = (resolution > 0 ? resolution : 96.0) * display.scale;
-  display.dpi_x = display.dpi_y = static_cast<std::int32_t>(std::lround(dpi));
+  display.figures.dpi_x = display.figures.dpi_y = static_cast<std::int32_t>(std::lround(dpi));
 }
 
 // The recent-files list saves itself, as an empty file when recent files

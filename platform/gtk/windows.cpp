@@ -42,7 +42,7 @@ void CentreAndFrameOnX11(GtkWindow* window, std::int32_t width, std::int32_t hei
   // area where it was asked to be and grows the frame evenly around it, so
   // the outer frame ends up centred, not the client area.
   const DisplayInfo& display = PrimaryDisplay();
-  if (display.known) {
+  if (display.figures.known) {
     gtk_window_set_gravity(window, GDK_GRAVITY_CENTER);
     gtk_window_move(window, display.geometry.x + (display.geometry.width - width) / 2,
                     display.geometry.y + (display.geometry.height - height) / 2);
