@@ -1,5 +1,5 @@
 // Owners of what GLib and the toolkit hand out: each frees its object with
-// the library's own call on scope exit, as the Win32 side's GdiObject does.
+// the library's own call on scope exit.
 #pragma once
 
 #include <gtk/gtk.h>
