@@ -58,8 +58,8 @@ std::int64_t CoefficientBytes(const std::uint8_t* frame, std::size_t length) {
     const std::int64_t h = std::max(sampling >> 4, 1), v = std::max(sampling & 15, 1);
     const auto blocks = [](std::int64_t side, std::int64_t factor, std::int64_t max) {
       const std::int64_t samples = (side * factor + max - 1) / max;
-      const std::int64_t count = (samples + 7) / 8;
-      return (count + factor - 1) / factor * factor;
+      const std::int64_t side_blocks = (samples + 7) / 8;
+      return (side_blocks + factor - 1) / factor * factor;
     };
     bytes += blocks(width, h, h_max) * blocks(height, v, v_max) * 128;
   }
