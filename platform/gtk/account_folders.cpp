@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gtk/desktop_internal.h"
+#include "platform/gtk/glib_owner.h"
 
 namespace mirelight::platform::desktop {
 
@@ -21,9 +22,8 @@ std::vector<std::string> WatchedFolders() {
   folders.push_back(config + "/gtk-3.0");
   folders.push_back(config);
   folders.push_back(data);
-  gchar* data_parent = g_path_get_dirname(data.c_str());
-  if (std::string(data_parent) != g_get_home_dir()) folders.push_back(data_parent);
-  g_free(data_parent);
+  const GlibString data_parent(g_path_get_dirname(data.c_str()));
+  if (std::string(data_parent.get()) != g_get_home_dir()) folders.push_back(data_parent.get());
   return folders;
 }
 

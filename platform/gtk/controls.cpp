@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "platform/gtk/desktop_internal.h"
+#include "platform/gtk/glib_owner.h"
+#include "platform/images/label_box.h"
 
 namespace mirelight::platform::desktop {
 
@@ -53,21 +56,18 @@ void UpdateProgressBar(std::int32_t window, std::int32_t control) {
 void FillHeight(GtkWidget* bar, std::int32_t height_units) {
   static std::set<int> styled_heights;              // UI thread only
   const int inner = std::max(1, height_units - 2);  // within the trough's border
-  gchar* class_name = g_strdup_printf("mirelight-bar-%d", inner);
+  const GlibString class_name(g_strdup_printf("mirelight-bar-%d", inner));
   if (styled_heights.insert(inner).second) {
-    gchar* css = g_strdup_printf(
+    const GlibString css(g_strdup_printf(
         "progressbar.%s trough { min-height: %dpx; } progressbar.%s progress { min-height: %dpx; }",
-        class_name, inner, class_name, inner);
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+        class_name.get(), inner, class_name.get(), inner));
+    const ObjectRef<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css.get(), -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                              GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER(provider.get()),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
-    g_free(css);
   }
-  gtk_style_context_add_class(gtk_widget_get_style_context(bar), class_name);
-  g_free(class_name);
+  gtk_style_context_add_class(gtk_widget_get_style_context(bar), class_name.get());
 }
 
 // Raises the top edge of a label whose line is taller than its box, keeping
@@ -78,11 +78,11 @@ void GrowUpwardToFit(const WindowRecord& record, GtkWidget* label) {
   int width = 0, height = 0, x = 0, y = 0;
   gtk_widget_get_size_request(label, &width, &height);
   gtk_container_child_get(GTK_CONTAINER(record.fixed), label, "x", &x, "y", &y, nullptr);
-  if (needed <= height) return;
   const int bottom = y + height;
-  const int top = std::max(0, bottom - needed);
-  gtk_widget_set_size_request(label, width, bottom - top);
-  gtk_fixed_move(GTK_FIXED(record.fixed), label, x, top);
+  const std::optional<std::int32_t> top = LabelTopToFit(y, bottom, needed);
+  if (!top) return;
+  gtk_widget_set_size_request(label, width, bottom - *top);
+  gtk_fixed_move(GTK_FIXED(record.fixed), label, x, *top);
 }
 
 gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer data) {
@@ -99,34 +99,22 @@ gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer data) {
   return FALSE;
 }
 
-void FreeSurface(gpointer data, GClosure*) {
-  cairo_surface_destroy(static_cast<cairo_surface_t*>(data));
-}
-
 // A copy of the bitmap as a surface of 32-bit words whose top byte the
 // drawing ignores; null when there is no picture or no memory.
-cairo_surface_t* MakeSurface(const Bitmap* bitmap) {
+SurfaceRef MakeSurface(const Bitmap* bitmap) {
   if (bitmap == nullptr || bitmap->width < 1 || bitmap->height < 1 || bitmap->bits == nullptr) {
     return nullptr;
   }
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap->width, bitmap->height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
+  SurfaceRef surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap->width, bitmap->height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(surface.get());
+  unsigned char* data = cairo_image_surface_get_data(surface.get());
   // Rows of RGB24 are width words with no padding, the layout of a pixel
   // buffer, so the bitmap is converted straight into the surface.
-  if (stride != bitmap->width * 4) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
+  if (cairo_image_surface_get_stride(surface.get()) != bitmap->width * 4) return nullptr;
   ReadBitmapPixels(*bitmap, reinterpret_cast<Pixel*>(data),
                    static_cast<std::int64_t>(bitmap->width) * bitmap->height);
-  cairo_surface_mark_dirty(surface);
+  cairo_surface_mark_dirty(surface.get());
   return surface;
 }
 
@@ -190,9 +178,7 @@ bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, 
   RunOnUiThread([&] {
     WindowRecord* record = WindowRecordOf(window);
     if (record == nullptr) return;
-    gchar* valid = g_utf8_make_valid(text != nullptr ? text : "", -1);
-    GtkWidget* label = gtk_label_new(valid);
-    g_free(valid);
+    GtkWidget* label = gtk_label_new(ValidUtf8(text).get());
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     gtk_label_set_xalign(GTK_LABEL(label), 0.5f);
     gtk_label_set_yalign(GTK_LABEL(label), 0.5f);
@@ -208,21 +194,16 @@ bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t 
                         std::int32_t width, std::int32_t height, ImageHandle bitmap) {
   // The bitmap is read here, on the caller's thread, which is the thread
   // that may use the image store.
-  cairo_surface_t* surface = MakeSurface(bitmap);
+  SurfaceRef surface = MakeSurface(bitmap);
   bool created = false;
   RunOnUiThread([&] {
     WindowRecord* record = WindowRecordOf(window);
     if (record == nullptr) return;
     GtkWidget* area = gtk_drawing_area_new();
-    if (surface != nullptr) {
-      g_signal_connect_data(area, "draw", G_CALLBACK(DrawImage), surface, FreeSurface,
-                            static_cast<GConnectFlags>(0));
-      surface = nullptr;  // owned by the handler now
-    }
+    if (surface != nullptr) ConnectOwning(area, "draw", G_CALLBACK(DrawImage), std::move(surface));
     PutControl(*record, control, area, x, y, width, height);
     created = true;
   });
-  if (surface != nullptr) cairo_surface_destroy(surface);
   return created;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/desktop.h"
+#include "platform/images/display_figures.h"
 
 namespace mirelight::platform::desktop {
 
@@ -34,13 +35,12 @@ bool PostToUiThread(std::function<void()> task);
 
 bool IsUiThread();
 
-// The primary display as read at start-up (toolkit units and scale factor).
+// The primary display as read at start-up: its place in toolkit units and
+// scale factor, and the figures the display list answers.
 struct DisplayInfo {
-  bool known = false;
   GdkRectangle geometry{};  // toolkit units
   std::int32_t scale = 1;
-  std::int32_t dpi_x = 96;
-  std::int32_t dpi_y = 96;
+  DisplayFigures figures;  // known when the geometry has a size
 };
 const DisplayInfo& PrimaryDisplay();  // fixed once StartDesktop returned true
 

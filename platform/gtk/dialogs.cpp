@@ -1,8 +1,10 @@
 // The file dialog and the message boxes. Each runs on the UI thread without
 // a nested main loop: the caller waits until the dialog's answer arrives.
+#include <memory>
 #include <string>
 
 #include "platform/gtk/desktop_internal.h"
+#include "platform/gtk/glib_owner.h"
 
 namespace mirelight::platform::desktop {
 
@@ -28,12 +30,10 @@ void OnFileDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
   answer->answered = true;
   if (response == GTK_RESPONSE_ACCEPT || response == kAnswerAtOnce) {
     // Null for a location that is not a local file.
-    if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-      *answer->path = name;
-      gchar* folder = g_path_get_dirname(name);
-      last_folder = folder;
-      g_free(folder);
-      g_free(name);
+    if (const GlibString name{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))}) {
+      *answer->path = name.get();
+      const GlibString folder(g_path_get_dirname(name.get()));
+      last_folder = folder.get();
     }
   }
   gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -44,14 +44,11 @@ void OnFileDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
 // folder exists and that is not itself a folder (typing a folder's name
 // opens it, which the chooser does itself).
 bool CanAnswerAtOnce(GtkFileChooser* chooser) {
-  gchar* name = gtk_file_chooser_get_filename(chooser);
+  const GlibString name(gtk_file_chooser_get_filename(chooser));
   if (name == nullptr) return false;
-  gchar* folder = g_path_get_dirname(name);
-  const bool can =
-      !g_file_test(name, G_FILE_TEST_IS_DIR) && g_file_test(folder, G_FILE_TEST_IS_DIR);
-  g_free(folder);
-  g_free(name);
-  return can;
+  const GlibString folder(g_path_get_dirname(name.get()));
+  return !g_file_test(name.get(), G_FILE_TEST_IS_DIR) &&
+         g_file_test(folder.get(), G_FILE_TEST_IS_DIR);
 }
 
 // The Open button answers at once. The toolkit would hold a button activated
@@ -74,14 +71,12 @@ void OnMessageResponse(GtkDialog* dialog, gint, gpointer data) {
   answer->done();
 }
 
-// Connects `handler` to the dialog's response with `answer`, which the
+// Connects `handler` to the dialog's response with the answer, which the
 // dialog then owns: it is freed with the handler's connection, once the
 // dialog is gone and no emission runs the handler any more.
-void ConnectAnswer(GtkWidget* dialog, GCallback handler, DialogAnswer* answer) {
-  g_signal_connect_data(
-      dialog, "response", handler, answer,
-      [](gpointer data, GClosure*) { delete static_cast<DialogAnswer*>(data); },
-      static_cast<GConnectFlags>(0));
+void ConnectAnswer(GtkWidget* dialog, GCallback handler, std::string* path, TaskDone done) {
+  ConnectOwning(dialog, "response", handler,
+                std::make_unique<DialogAnswer>(DialogAnswer{path, std::move(done)}));
 }
 
 // The chooser opens with its location entry shown and focused, so that what
@@ -89,16 +84,13 @@ void ConnectAnswer(GtkWidget* dialog, GCallback handler, DialogAnswer* answer) {
 // still cancels. The setting lives in the in-memory settings backend.
 void ShowLocationEntry() {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  GSettingsSchema* schema = source != nullptr ? g_settings_schema_source_lookup(
-                                                    source, "org.gtk.Settings.FileChooser", TRUE)
-                                              : nullptr;
-  if (schema == nullptr) return;
-  if (g_settings_schema_has_key(schema, "location-mode")) {
-    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-    g_settings_set_string(settings, "location-mode", "filename-entry");
-    g_object_unref(settings);
-  }
-  g_settings_schema_unref(schema);
+  const SettingsSchemaRef schema(
+      source != nullptr
+          ? g_settings_schema_source_lookup(source, "org.gtk.Settings.FileChooser", TRUE)
+          : nullptr);
+  if (schema == nullptr || !g_settings_schema_has_key(schema.get(), "location-mode")) return;
+  const ObjectRef<GSettings> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+  g_settings_set_string(settings.get(), "location-mode", "filename-entry");
 }
 
 // Opens the location entry of the chooser widget inside `widget`, the way
@@ -132,11 +124,9 @@ std::string ChooseFileToOpen(const char* title) {
   std::string path;
   RunOnUiThreadDeferred([&](TaskDone done) {
     ShowLocationEntry();
-    gchar* valid_title = g_utf8_make_valid(title != nullptr ? title : "", -1);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        valid_title, DialogOwner(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
-        "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-    g_free(valid_title);
+        ValidUtf8(title).get(), DialogOwner(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     if (dialog == nullptr) {
       done();
       return;
@@ -152,8 +142,7 @@ std::string ChooseFileToOpen(const char* title) {
       g_signal_connect(open, "clicked", G_CALLBACK(AnswerAtOnce), dialog);
     }
     if (!last_folder.empty()) gtk_file_chooser_set_current_folder(chooser, last_folder.c_str());
-    ConnectAnswer(dialog, G_CALLBACK(OnFileDialogResponse),
-                  new DialogAnswer{&path, std::move(done)});
+    ConnectAnswer(dialog, G_CALLBACK(OnFileDialogResponse), &path, std::move(done));
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnFileDialogKey), nullptr);
     gtk_widget_show(dialog);
     OpenLocationEntry(dialog, nullptr);
@@ -164,19 +153,15 @@ std::string ChooseFileToOpen(const char* title) {
 void ShowMessageBox(const char* title, const char* text, MessageIcon icon) {
   RunOnUiThreadDeferred([&](TaskDone done) {
     const bool error = icon == MessageIcon::kError;
-    gchar* valid_text = g_utf8_make_valid(text != nullptr ? text : "", -1);
     GtkWidget* dialog = gtk_message_dialog_new(
         DialogOwner(),
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", valid_text);
-    g_free(valid_text);
+        error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", ValidUtf8(text).get());
     if (dialog == nullptr) {
       done();
       return;
     }
-    gchar* valid_title = g_utf8_make_valid(title != nullptr ? title : "", -1);
-    gtk_window_set_title(GTK_WINDOW(dialog), valid_title);
-    g_free(valid_title);
+    gtk_window_set_title(GTK_WINDOW(dialog), ValidUtf8(title).get());
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
 
     // The toolkit no longer draws the kind's icon by itself; put it back, and
@@ -192,8 +177,7 @@ void ShowMessageBox(const char* title, const char* text, MessageIcon icon) {
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_show(image);
 
-    ConnectAnswer(dialog, G_CALLBACK(OnMessageResponse),
-                  new DialogAnswer{nullptr, std::move(done)});
+    ConnectAnswer(dialog, G_CALLBACK(OnMessageResponse), nullptr, std::move(done));
     gtk_window_present(GTK_WINDOW(dialog));
   });
 }

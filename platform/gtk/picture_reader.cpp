@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/gtk/glib_owner.h"
 #include "platform/images/file_checks.h"
 #include "platform/images/load_budget.h"
 #include "platform/images/picture_sizes.h"
@@ -14,12 +15,14 @@
 
 namespace mirelight::platform {
 
+using desktop::ObjectRef;
+
 enum class PictureKind { kRaster, kWmf };
 
 struct Picture {
   PictureKind kind;
   NaturalSize natural;
-  GdkPixbuf* raster;  // kRaster: the decoded image (a GIF's first frame alone)
+  ObjectRef<GdkPixbuf> raster;  // kRaster: the decoded image (a GIF's first frame alone)
   GifFrame place;     // kRaster: where it lies on a screen of screen_width x screen_height
   std::int32_t screen_width;
   std::int32_t screen_height;
@@ -82,31 +85,29 @@ bool WriteInChunks(GdkPixbufLoader* loader, const std::uint8_t* data, std::size_
   return true;
 }
 
+// Whether the pixbuf is 8-bit RGB, with or without alpha, of a size the
+// store can hold.
+bool PixbufUsable(const GdkPixbuf* pixbuf) {
+  return gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
+         gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 &&
+         gdk_pixbuf_get_n_channels(pixbuf) == (gdk_pixbuf_get_has_alpha(pixbuf) ? 4 : 3) &&
+         ImageSizeAllowed(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
+}
+
 // Runs the gdk-pixbuf loader `type` over the bytes; a forced size of 0 keeps
 // the natural one. Returns a new reference, or null.
-GdkPixbuf* LoadPixbuf(const char* type, const std::uint8_t* data, std::size_t size,
-                      std::int32_t width, std::int32_t height) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
+ObjectRef<GdkPixbuf> LoadPixbuf(const char* type, const std::uint8_t* data, std::size_t size,
+                                std::int32_t width, std::int32_t height) {
+  Prepared prepared{false, width, height};  // outlives the loader that reports to it
+  const ObjectRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, nullptr));
   if (loader == nullptr) return nullptr;
-  Prepared prepared{false, width, height};
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &prepared);
-  const bool written = WriteInChunks(loader, data, size);
-  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-  GdkPixbuf* pixbuf = nullptr;
-  if (written && closed && !prepared.too_large && !LoadBudgetSpent()) {
-    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pixbuf != nullptr) g_object_ref(pixbuf);
-  }
-  g_object_unref(loader);
-  if (pixbuf != nullptr &&
-      (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-       gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
-       gdk_pixbuf_get_n_channels(pixbuf) != (gdk_pixbuf_get_has_alpha(pixbuf) ? 4 : 3) ||
-       !ImageSizeAllowed(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)))) {
-    g_object_unref(pixbuf);
-    pixbuf = nullptr;
-  }
-  return pixbuf;
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &prepared);
+  const bool written = WriteInChunks(loader.get(), data, size);
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+  if (!written || !closed || prepared.too_large || LoadBudgetSpent()) return nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  if (pixbuf == nullptr || !PixbufUsable(pixbuf)) return nullptr;
+  return ObjectRef<GdkPixbuf>(GDK_PIXBUF(g_object_ref(pixbuf)));
 }
 
 // A GIF's first frame decoded alone, at its own size: the loader would
@@ -129,8 +130,8 @@ bool ReadGifFrame(Picture& picture, const std::uint8_t* data, std::size_t size) 
 bool ReadRaster(Picture& picture, const char* type, const std::uint8_t* data, std::size_t size) {
   picture.raster = LoadPixbuf(type, data, size, 0, 0);
   if (picture.raster == nullptr) return false;
-  picture.screen_width = picture.place.width = gdk_pixbuf_get_width(picture.raster);
-  picture.screen_height = picture.place.height = gdk_pixbuf_get_height(picture.raster);
+  picture.screen_width = picture.place.width = gdk_pixbuf_get_width(picture.raster.get());
+  picture.screen_height = picture.place.height = gdk_pixbuf_get_height(picture.raster.get());
   return true;
 }
 
@@ -161,7 +162,7 @@ void CopyPixbuf(const GdkPixbuf* pixbuf, Bitmap& target, std::int32_t left, std:
 
 // The metafile rendered at width x height, under a budget of its own when
 // no load runs (the rendering is the work of the load that asked for it).
-GdkPixbuf* DrawWmf(const Picture& picture, std::int32_t width, std::int32_t height) {
+ObjectRef<GdkPixbuf> DrawWmf(const Picture& picture, std::int32_t width, std::int32_t height) {
   const LoadBudget budget(picture.size);
   AnnounceLoadPixels(std::int64_t{width} * height);
   return LoadPixbuf("wmf", picture.data, picture.size, width, height);
@@ -202,17 +203,19 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
   if (!PictureTargetAllowed(target)) return false;
   const std::int32_t width = target.width, height = target.height;
   GifFrame place{0, 0, width, height};
-  GdkPixbuf* pixbuf = nullptr;
+  ObjectRef<GdkPixbuf> pixbuf;
   switch (picture.kind) {
-    case PictureKind::kRaster:
+    case PictureKind::kRaster: {
       place =
           ScaleGifFrame(picture.place, picture.screen_width, picture.screen_height, width, height);
-      pixbuf = gdk_pixbuf_get_width(picture.raster) == place.width &&
-                       gdk_pixbuf_get_height(picture.raster) == place.height
-                   ? GDK_PIXBUF(g_object_ref(picture.raster))
-                   : gdk_pixbuf_scale_simple(picture.raster, place.width, place.height,
-                                             GDK_INTERP_BILINEAR);
+      GdkPixbuf* raster = picture.raster.get();
+      pixbuf.reset(
+          gdk_pixbuf_get_width(raster) == place.width &&
+                  gdk_pixbuf_get_height(raster) == place.height
+              ? GDK_PIXBUF(g_object_ref(raster))
+              : gdk_pixbuf_scale_simple(raster, place.width, place.height, GDK_INTERP_BILINEAR));
       break;
+    }
     case PictureKind::kWmf:
       if (!MetafileDrawingAllowed(picture.data, picture.size, PictureFormat::kWmf, width, height)) {
         return false;
@@ -221,15 +224,13 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
       break;
   }
   if (pixbuf == nullptr) return false;
-  const bool fits =
-      gdk_pixbuf_get_width(pixbuf) == place.width && gdk_pixbuf_get_height(pixbuf) == place.height;
-  if (fits) CopyPixbuf(pixbuf, target, place.left, place.top);
-  g_object_unref(pixbuf);
+  const bool fits = gdk_pixbuf_get_width(pixbuf.get()) == place.width &&
+                    gdk_pixbuf_get_height(pixbuf.get()) == place.height;
+  if (fits) CopyPixbuf(pixbuf.get(), target, place.left, place.top);
   return fits;
 }
 
 void PictureDeleter::operator()(Picture* picture) const noexcept {
-  if (picture->raster != nullptr) g_object_unref(picture->raster);
   delete picture;
 }
 

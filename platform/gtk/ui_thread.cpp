@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/gtk/desktop_internal.h"
+#include "platform/gtk/glib_owner.h"
 
 namespace mirelight::platform::desktop {
 
@@ -23,7 +24,7 @@ std::deque<std::function<void()>> tasks;
 bool drain_scheduled = false;
 std::thread ui_thread;
 std::thread::id ui_thread_id;
-GMainLoop* main_loop = nullptr;  // UI thread only
+GMainLoop* main_loop = nullptr;  // UI thread only, while UiThreadMain owns it
 DisplayInfo display;             // written before state becomes kRunning
 
 // Runs every queued task. Tasks queued meanwhile (also from a task's own
@@ -67,13 +68,20 @@ void ReadPrimaryDisplay() {
   if (monitor != nullptr) {
     gdk_monitor_get_geometry(monitor, &display.geometry);
     display.scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-    display.known = display.geometry.width > 0 && display.geometry.height > 0;
+    // The monitor's logical size times its scale: the screen's pixels at a
+    // whole scale, on X11 and Wayland alike. At a fractional Wayland scale
+    // GTK reports the next whole one and draws at it, and the compositor
+    // shrinks what it draws; this is then the size of the screen in the
+    // pixels the program draws, not the output's own, which GTK does not tell.
+    display.figures.width = display.geometry.width * display.scale;
+    display.figures.height = display.geometry.height * display.scale;
+    display.figures.known = display.geometry.width > 0 && display.geometry.height > 0;
   }
   // The toolkit's resolution is in dots per inch of toolkit units; the
   // screen's logical resolution counts screen pixels.
   const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
   const double dpi = (resolution > 0 ? resolution : 96.0) * display.scale;
-  display.dpi_x = display.dpi_y = static_cast<std::int32_t>(std::lround(dpi));
+  display.figures.dpi_x = display.figures.dpi_y = static_cast<std::int32_t>(std::lround(dpi));
 }
 
 // The recent-files list saves itself, as an empty file when recent files
@@ -94,6 +102,7 @@ constexpr char kApplicationId[] = "io.github.mirelight.Mirelight";
 void UiThreadMain() {
   g_set_prgname(kApplicationId);
   const bool ok = gtk_init_check(nullptr, nullptr);
+  MainLoopRef loop;
   if (ok) {
     gdk_set_program_class(kApplicationId);
     gtk_window_set_default_icon_name(kApplicationId);
@@ -101,7 +110,8 @@ void UiThreadMain() {
     g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     KeepRecentFilesInMemory();
     ReadPrimaryDisplay();
-    main_loop = g_main_loop_new(nullptr, FALSE);
+    loop.reset(g_main_loop_new(nullptr, FALSE));
+    main_loop = loop.get();
   }
   {
     std::lock_guard lock(queue_mutex);
@@ -110,7 +120,6 @@ void UiThreadMain() {
   }
   if (!ok) return;
   g_main_loop_run(main_loop);
-  g_main_loop_unref(main_loop);
   main_loop = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/gtk/desktop_internal.h"
+#include "platform/gtk/glib_owner.h"
 
 namespace mirelight::platform::desktop {
 
@@ -41,7 +42,7 @@ void CentreAndFrameOnX11(GtkWindow* window, std::int32_t width, std::int32_t hei
   // area where it was asked to be and grows the frame evenly around it, so
   // the outer frame ends up centred, not the client area.
   const DisplayInfo& display = PrimaryDisplay();
-  if (display.known) {
+  if (display.figures.known) {
     gtk_window_set_gravity(window, GDK_GRAVITY_CENTER);
     gtk_window_move(window, display.geometry.x + (display.geometry.width - width) / 2,
                     display.geometry.y + (display.geometry.height - height) / 2);
@@ -82,9 +83,7 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
   if (record->window == nullptr) return false;
   GtkWindow* window = GTK_WINDOW(record->window);
 
-  gchar* title = g_utf8_make_valid(settings.title != nullptr ? settings.title : "", -1);
-  gtk_window_set_title(window, title);
-  g_free(title);
+  gtk_window_set_title(window, ValidUtf8(settings.title).get());
   gtk_window_set_resizable(window, FALSE);
   gtk_window_set_deletable(window, settings.close_box);
 

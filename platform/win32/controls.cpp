@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "platform/images/label_box.h"
 #include "platform/win32/desktop_internal.h"
 #include "platform/win32/unicode.h"
 
@@ -80,10 +82,9 @@ void GrowUpwardToFit(HWND label, const std::wstring& text) {
   GetTextExtentPoint32W(dc, sample, static_cast<int>(text.empty() ? 2 : text.size()), &line);
   SelectObject(dc, old_font);
   ReleaseDC(label, dc);
-  const LONG height = box.bottom - box.top;
-  if (line.cy <= height) return;
-  const LONG top = std::max<LONG>(0, box.bottom - line.cy);
-  MoveWindow(label, box.left, top, box.right - box.left, box.bottom - top, TRUE);
+  const std::optional<std::int32_t> top = LabelTopToFit(box.top, box.bottom, line.cy);
+  if (!top) return;
+  MoveWindow(label, box.left, *top, box.right - box.left, box.bottom - *top, TRUE);
 }
 
 // A 24-bit top-down section of the control's box, width x height pixels,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/images/display_figures.h"
 #include "platform/win32/gdi_object.h"
 
 namespace mirelight::platform::win32 {
@@ -75,12 +76,8 @@ std::int32_t NumberOfLocked(HWND handle);
 
 // What the layer read when it started.
 struct DesktopInfo {
-  bool running = false;
-  std::int32_t screen_width = 0;  // primary display, device pixels
-  std::int32_t screen_height = 0;
-  std::int32_t dpi_x = 96;
-  std::int32_t dpi_y = 96;
-  GdiObject font;  // the system's message font, for labels
+  DisplayFigures display;  // the primary display; known once the layer ran
+  GdiObject font;          // the system's message font, for labels
 };
 const DesktopInfo& Desktop();
 bool Running();

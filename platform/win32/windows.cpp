@@ -173,16 +173,17 @@ bool RegisterWindowClass() {
 }
 
 void ReadDisplay() {
-  desktop.screen_width = GetSystemMetrics(SM_CXSCREEN);
-  desktop.screen_height = GetSystemMetrics(SM_CYSCREEN);
+  DisplayFigures& display = desktop.display;
+  display.width = GetSystemMetrics(SM_CXSCREEN);
+  display.height = GetSystemMetrics(SM_CYSCREEN);
   const HWND desktop_window = GetDesktopWindow();
   if (const HDC dc = GetDC(desktop_window)) {
-    desktop.dpi_x = GetDeviceCaps(dc, LOGPIXELSX);
-    desktop.dpi_y = GetDeviceCaps(dc, LOGPIXELSY);
+    display.dpi_x = GetDeviceCaps(dc, LOGPIXELSX);
+    display.dpi_y = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(desktop_window, dc);
   }
-  if (desktop.dpi_x < 1) desktop.dpi_x = 96;
-  if (desktop.dpi_y < 1) desktop.dpi_y = 96;
+  if (display.dpi_x < 1) display.dpi_x = kNoDisplayDpi;
+  if (display.dpi_y < 1) display.dpi_y = kNoDisplayDpi;
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
@@ -195,10 +196,11 @@ void ReadDisplay() {
 RECT CentredFrame(std::int32_t width, std::int32_t height, DWORD style) {
   RECT frame{0, 0, width, height};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  const LONG outer_width = std::min<LONG>(frame.right - frame.left, desktop.screen_width);
-  const LONG outer_height = std::min<LONG>(frame.bottom - frame.top, desktop.screen_height);
-  const LONG x = (desktop.screen_width - outer_width) / 2;
-  const LONG y = (desktop.screen_height - outer_height) / 2;
+  const DisplayFigures& display = desktop.display;
+  const LONG outer_width = std::min<LONG>(frame.right - frame.left, display.width);
+  const LONG outer_height = std::min<LONG>(frame.bottom - frame.top, display.height);
+  const LONG x = (display.width - outer_width) / 2;
+  const LONG y = (display.height - outer_height) / 2;
   return RECT{x, y, x + outer_width, y + outer_height};
 }
 
@@ -226,7 +228,7 @@ bool Running() {
 
 std::int32_t PixelsOf(std::int32_t value, Units units) {
   if (units == Units::kScreenPixels) return value;
-  return MulDiv(value, desktop.dpi_x, 96);
+  return MulDiv(value, desktop.display.dpi_x, 96);
 }
 
 HWND DialogOwner() {
@@ -271,13 +273,13 @@ bool StartDesktop() {
   controls.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
   ReadDisplay();
-  if (desktop.screen_width < 1 || desktop.screen_height < 1 || !RegisterWindowClass()) {
+  if (desktop.display.width < 1 || desktop.display.height < 1 || !RegisterWindowClass()) {
     desktop = DesktopInfo{};
     if (com_started) CoUninitialize();
     com_started = false;
     return false;
   }
-  desktop.running = true;
+  desktop.display.known = true;
   state = LayerState::kRunning;
   running.store(true, std::memory_order_release);
   return true;
