@@ -11,6 +11,7 @@
 #include "platform/image_store.h"
 #include "platform/images/decoders/decoder.h"
 #include "platform/images/file_checks.h"
+#include "tests/support/image_store_fixture.h"
 #include "tests/support/library_fixtures.h"
 #include "tests/support/stereogram.h"
 
@@ -22,10 +23,7 @@ using mirelight::testing::Emf;
 using mirelight::testing::EmfRecord;
 using mirelight::testing::WriteTempFile;
 
-class HostileFiles : public ::testing::Test {
- protected:
-  void TearDown() override { platform::FreeAllImages(); }
-};
+using HostileFiles = testing::EmptyImageStore;
 
 TEST_F(HostileFiles, EachIsRefusedOrLoadsAtItsAnnouncedSize) {
   for (const testing::HostileFile& file : testing::HostileFiles(96, 64)) {
