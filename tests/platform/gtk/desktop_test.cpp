@@ -17,8 +17,6 @@ namespace mirelight::platform {
 namespace {
 
 using mirelight::testing::DesktopTest;
-using mirelight::testing::kScreenHeight;
-using mirelight::testing::kScreenWidth;
 using mirelight::testing::QueryXWindow;
 using mirelight::testing::Settings;
 using mirelight::testing::WaitFor;
@@ -44,8 +42,8 @@ TEST_F(DesktopTest, WindowHasClientSizeAndCentredFrame) {
     const long outer_height = state.frame_top + state.height + state.frame_bottom;
     const long outer_x = state.x - state.frame_left;
     const long outer_y = state.y - state.frame_top;
-    EXPECT_NEAR(outer_x, (kScreenWidth - outer_width) / 2, 1);
-    EXPECT_NEAR(outer_y, (kScreenHeight - outer_height) / 2, 1);
+    EXPECT_NEAR(outer_x, (testing::kScreenWidth - outer_width) / 2, 1);
+    EXPECT_NEAR(outer_y, (testing::kScreenHeight - outer_height) / 2, 1);
     RemoveWindow(2);
   }
 }

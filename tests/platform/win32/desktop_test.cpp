@@ -24,8 +24,6 @@ namespace {
 
 using mirelight::testing::CaptureClient;
 using mirelight::testing::DesktopTest;
-using mirelight::testing::kScreenHeight;
-using mirelight::testing::kScreenWidth;
 using mirelight::testing::PumpUntil;
 using mirelight::testing::Settings;
 using mirelight::testing::WaitFor;
@@ -80,15 +78,15 @@ TEST_F(DesktopTest, WindowHasClientSizeAndCentredFrame) {
     GetClientRect(window, &client);
     GetWindowRect(window, &frame);
     const long outer_width = frame.right - frame.left, outer_height = frame.bottom - frame.top;
-    if (c.width < kScreenWidth) {
+    if (c.width < testing::kScreenWidth) {
       EXPECT_EQ(client.right, c.width);
       EXPECT_EQ(client.bottom, c.height);
     } else {
-      EXPECT_EQ(outer_width, kScreenWidth);
-      EXPECT_EQ(outer_height, kScreenHeight);
+      EXPECT_EQ(outer_width, testing::kScreenWidth);
+      EXPECT_EQ(outer_height, testing::kScreenHeight);
     }
-    EXPECT_EQ(frame.left, (kScreenWidth - outer_width) / 2);
-    EXPECT_EQ(frame.top, (kScreenHeight - outer_height) / 2);
+    EXPECT_EQ(frame.left, (testing::kScreenWidth - outer_width) / 2);
+    EXPECT_EQ(frame.top, (testing::kScreenHeight - outer_height) / 2);
     RemoveWindow(2);
   }
 }
