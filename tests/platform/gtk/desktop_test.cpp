@@ -1,3 +1,5 @@
+// The GTK desktop as the X display shows it, looked at from outside; what
+// the contract alone says is tested in tests/platform/desktop_contract_test.cpp.
 #include "platform/desktop.h"
 
 #include <gtest/gtest.h>

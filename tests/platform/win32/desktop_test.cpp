@@ -1,3 +1,5 @@
+// The Win32 desktop as the system sees its windows; what the contract alone
+// says is tested in tests/platform/desktop_contract_test.cpp.
 #include "platform/desktop.h"
 
 #include <windows.h>
