@@ -27,6 +27,12 @@ cmake_minimum_required(VERSION 3.25)
 #                     budget (load_budget.h).
 #   tests/platform/gtk/, tests/platform/win32/, tests/e2e/windows/
 #                     one system's tests and tools: the other's headers never.
+#   tests/platform/desktop_contract_test.cpp
+#                     every implementation of the desktop layer runs it: the
+#                     contracts' calls only, no toolkit, Win32 or POSIX header,
+#                     nothing of platform/images/ or a system's folder, and
+#                     none of the tests' tools that look at one system's
+#                     windows (tests/support/x_window.h, tests/platform/win32/).
 #   bench/            the benchmarks of both systems: no toolkit or Win32
 #                     header and nothing of a system's folder, but in the
 #                     Win32 child-process file (child_process_win32.cpp),
@@ -85,6 +91,8 @@ foreach(ext h cpp)
   check("bench/*.${ext}" "${posix}" ${win32_bench} ${posix_bench})
 endforeach()
 check("${win32_bench}" "${toolkit}|\"platform/gtk/")
+check("tests/platform/desktop_contract_test.cpp"
+      "${toolkit}|${win32}|${posix}|${implementations}|\"tests/(support/x_window|platform/win32/)")
 foreach(name IN LISTS win32_memory)
   check("${name}" "${toolkit}|${above_processing}")
 endforeach()

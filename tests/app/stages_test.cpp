@@ -11,13 +11,13 @@
 #include "app/shared_values.h"
 #include "platform/image_store.h"
 #include "platform/threads.h"
+#include "tests/support/image_store_fixture.h"
 #include "tests/support/stereogram.h"
 
 namespace mirelight {
 namespace {
 
 using platform::CreateImage;
-using platform::FreeAllImages;
 using platform::ImageDepth;
 using platform::ImageExists;
 using platform::ImageHeight;
@@ -42,11 +42,7 @@ class ReleaseThreadsAtEnd : public ::testing::Environment {
 };
 const auto* const release_at_end = ::testing::AddGlobalTestEnvironment(new ReleaseThreadsAtEnd);
 
-class StagesTest : public ::testing::Test {
- protected:
-  void SetUp() override { FreeAllImages(); }
-  void TearDown() override { FreeAllImages(); }
-};
+using StagesTest = testing::EmptyImageStore;
 
 TEST_F(StagesTest, RunStageRunsOnAnotherThreadAndWaits) {
   static std::thread::id ran_on;

@@ -9,6 +9,7 @@
 #include "loading/loading.h"
 #include "loading/picture_fallback.h"
 #include "platform/image_store.h"
+#include "tests/support/image_store_fixture.h"
 #include "tests/support/library_fixtures.h"
 
 namespace mirelight {
@@ -17,10 +18,7 @@ namespace {
 using mirelight::testing::Bytes;
 using mirelight::testing::WriteTempFile;
 
-class HostileFiles : public ::testing::Test {
- protected:
-  void TearDown() override { platform::FreeAllImages(); }
-};
+using HostileFiles = testing::EmptyImageStore;
 
 TEST_F(HostileFiles, EachIsRefusedOrLoadsAtItsAnnouncedSize) {
   for (const testing::HostileFile& file : testing::HostileFiles(96, 64)) {

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/image_store.h"
 #include "processing/available_memory.h"
+#include "tests/support/image_store_fixture.h"
 #include "tests/support/library_fixtures.h"
 
 #ifndef _WIN32
@@ -39,10 +40,7 @@ const Bytes kGif = {'G',  'I', 'F',  '8',  '9', 'a', 2, 0, 1,    0,
                     0x2C, 0,   0,    0,    0,   2,   0, 1, 0,    0,  // image descriptor
                     2,    2,   0x44, 0x0A, 0,   0x3B};
 
-class LoadSourceImageTest : public ::testing::Test {
- protected:
-  void TearDown() override { platform::FreeAllImages(); }
-};
+using LoadSourceImageTest = testing::EmptyImageStore;
 
 TEST_F(LoadSourceImageTest, FileExistsPassesFilesAndDirectories) {
   const std::string empty = WriteTemp("empty", {});

@@ -11,6 +11,7 @@
 #include "platform/image_store.h"
 #include "platform/images/load_budget.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/image_store_fixture.h"
 #include "tests/support/library_fixtures.h"
 
 namespace mirelight {
@@ -20,10 +21,8 @@ using mirelight::testing::LibraryFixture;
 using mirelight::testing::Reference;
 using mirelight::testing::WriteTempFile;
 
-class PictureFallback : public ::testing::Test {
+class PictureFallback : public testing::EmptyImageStore {
  protected:
-  void TearDown() override { platform::FreeAllImages(); }
-
   // Image 0's pixels as 0x00RRGGBB words, top row first.
   static std::vector<Pixel> Pixels() {
     std::vector<Pixel> pixels(std::size_t(platform::ImageWidth(0)) * platform::ImageHeight(0));

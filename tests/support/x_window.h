@@ -3,14 +3,13 @@
 // that run under scripts/lib/with-display.sh.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/wait_for.h"
 
 namespace mirelight::testing {
 
@@ -72,18 +71,6 @@ inline XWindowState QueryXWindow(std::uint64_t id) {
   state.allowed_actions =
       CommandOutput("xprop -id " + HexId(id) + " _NET_WM_ALLOWED_ACTIONS 2>/dev/null");
   return state;
-}
-
-// Polls `condition` every 20 ms until it holds or `seconds` have passed.
-// The bound only ends a wait that fails, so it is far above what the wait
-// takes even for a sanitizer build on a loaded machine.
-inline bool WaitFor(const std::function<bool()>& condition, double seconds = 60.0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 // Waits until the window manager shows the window with its frame.

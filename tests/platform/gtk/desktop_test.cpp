@@ -1,44 +1,29 @@
+// The GTK desktop as the X display shows it, looked at from outside; what
+// the contract alone says is tested in tests/platform/desktop_contract_test.cpp.
 #include "platform/desktop.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
-#include "platform/display.h"
 #include "platform/image_store.h"
+#include "tests/support/close_requests.h"
+#include "tests/support/desktop_fixture.h"
 #include "tests/support/window_settings.h"
 #include "tests/support/x_window.h"
 
 namespace mirelight::platform {
 namespace {
 
+using mirelight::testing::DesktopTest;
 using mirelight::testing::QueryXWindow;
+using mirelight::testing::Settings;
 using mirelight::testing::WaitFor;
 using mirelight::testing::WaitUntilManaged;
 using mirelight::testing::XWindowState;
-
-using mirelight::testing::Settings;
-
-// Closes every window a test left open, so tests do not see each other's.
-class DesktopTest : public ::testing::Test {
- protected:
-  void TearDown() override { RemoveAllWindows(); }
-};
-
-TEST_F(DesktopTest, DisplayListReadsTheScreen) {
-  std::int32_t width = 0, height = 0;
-  ASSERT_TRUE(PrimaryDisplaySize(&width, &height));
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 1024);
-  std::int32_t dpi_x = 0, dpi_y = 0;
-  DisplayLogicalResolution(&dpi_x, &dpi_y);
-  EXPECT_EQ(dpi_x, 96);
-  EXPECT_EQ(dpi_y, 96);
-}
 
 TEST_F(DesktopTest, WindowHasClientSizeAndCentredFrame) {
   struct Case {
@@ -59,8 +44,8 @@ TEST_F(DesktopTest, WindowHasClientSizeAndCentredFrame) {
     const long outer_height = state.frame_top + state.height + state.frame_bottom;
     const long outer_x = state.x - state.frame_left;
     const long outer_y = state.y - state.frame_top;
-    EXPECT_NEAR(outer_x, (1280 - outer_width) / 2, 1);
-    EXPECT_NEAR(outer_y, (1024 - outer_height) / 2, 1);
+    EXPECT_NEAR(outer_x, (testing::kScreenWidth - outer_width) / 2, 1);
+    EXPECT_NEAR(outer_y, (testing::kScreenHeight - outer_height) / 2, 1);
     RemoveWindow(2);
   }
 }
@@ -83,14 +68,11 @@ TEST_F(DesktopTest, FrameOffersOnlyWhatTheSettingsAllow) {
   }
 }
 
-TEST_F(DesktopTest, HiddenWindowShowsOnlyWhenAsked) {
+TEST_F(DesktopTest, HiddenWindowStaysOffTheScreenUntilPresented) {
   ASSERT_TRUE(OpenWindow(3, Settings(270, 60, false, false)));
-  EXPECT_TRUE(WindowExists(3));
-  EXPECT_FALSE(WindowIsVisible(3));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(QueryXWindow(WindowSystemId(3)).viewable);
   PresentWindow(3);
-  EXPECT_TRUE(WindowIsVisible(3));
   EXPECT_TRUE(WaitUntilManaged(WindowSystemId(3)).viewable);
 }
 
@@ -109,86 +91,12 @@ TEST_F(DesktopTest, CloseRequestBecomesAnEventAndLeavesTheWindowOpen) {
 }
 
 TEST_F(DesktopTest, EventsGoToTheOwnerThreadAndDieWithTheWindow) {
-  // Window 5 belongs to a helper thread; window 6 to this one.
-  std::atomic<int> stage{0};
-  Event helper_event;
-  std::thread helper([&] {
-    ASSERT_TRUE(OpenWindow(5, Settings(100, 100, true, true)));
-    stage = 1;
-    helper_event = WaitEvent();
-    stage = 2;
-    // Wait for the second request to be queued and its window closed.
-    while (stage != 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    helper_event = PollEvent();
-    stage = 4;
-  });
-  ASSERT_TRUE(WaitFor([&] { return stage == 1; }));
-  ASSERT_TRUE(OpenWindow(6, Settings(100, 100, true, true)));
-  const std::uint64_t helper_id = WindowSystemId(5);
-  const std::uint64_t own_id = WindowSystemId(6);
-  ASSERT_TRUE(WaitUntilManaged(helper_id).viewable);
-  ASSERT_TRUE(WaitUntilManaged(own_id).viewable);
-
-  mirelight::testing::RequestClose(helper_id);
-  ASSERT_TRUE(WaitFor([&] { return stage == 2; }));
-  EXPECT_EQ(helper_event.kind, EventKind::kCloseWindow);
-  EXPECT_EQ(helper_event.window, 5);
-  EXPECT_EQ(PollEvent().kind, EventKind::kNone);  // nothing for this thread
-
-  // A second request for window 5, then one for window 6: once this thread
-  // has the event of 6, the one of 5 is queued for the helper. Closing
-  // window 5 (from this thread) drops it.
-  mirelight::testing::RequestClose(helper_id);
-  mirelight::testing::RequestClose(own_id);
-  const Event own = WaitEvent();
-  EXPECT_EQ(own.kind, EventKind::kCloseWindow);
-  EXPECT_EQ(own.window, 6);
-  RemoveWindow(5);
-  EXPECT_FALSE(WindowExists(5));
-  stage = 3;
-  helper.join();
-  EXPECT_EQ(helper_event.kind, EventKind::kNone);
-}
-
-TEST_F(DesktopTest, WaitAndPollNeverHangWithoutEvents) {
-  // No window: the wait returns at once.
-  EXPECT_EQ(WaitEvent().kind, EventKind::kNone);
-  ASSERT_TRUE(OpenWindow(2, Settings(100, 100, false, true)));
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(PollEvent().kind, EventKind::kNone);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  // Each poll yields about a millisecond; a blocking poll would never
-  // return. The upper bound holds even for a sanitizer build on a loaded
-  // machine.
-  EXPECT_LT(elapsed, std::chrono::seconds(60));
-  EXPECT_GE(elapsed, std::chrono::milliseconds(15));
-
-  // A wait ends when another thread closes the waiter's last window.
-  std::thread waiter([] {
-    ASSERT_TRUE(OpenWindow(7, Settings(100, 100, false, true)));
-    EXPECT_EQ(WaitEvent().kind, EventKind::kNone);
-  });
-  ASSERT_TRUE(WaitFor([] { return WindowExists(7); }));
-  RemoveWindow(7);
-  waiter.join();
-}
-
-TEST_F(DesktopTest, ProgressBarKeepsItsRangeAndLastValue) {
-  ASSERT_TRUE(OpenWindow(3, Settings(270, 60, true, false)));
-  EXPECT_FALSE(CreateProgressBar(3, 0, 10, 30, 250, 20, 100, 100));  // empty range
-  EXPECT_FALSE(CreateProgressBar(4, 0, 10, 30, 250, 20, 0, 100));    // no window
-  ASSERT_TRUE(CreateProgressBar(3, 0, 10, 30, 250, 20, 0, 100));
-  EXPECT_EQ(ProgressPosition(3, 0), 0);
-  for (int i = 0; i < 100000; ++i) SetProgressPosition(3, 0, i % 101);
-  SetProgressPosition(3, 0, 42);
-  EXPECT_EQ(ProgressPosition(3, 0), 42);
-  SetProgressPosition(3, 0, 250);
-  EXPECT_EQ(ProgressPosition(3, 0), 100);
-  SetProgressPosition(3, 0, -5);
-  EXPECT_EQ(ProgressPosition(3, 0), 0);
-  RemoveWindow(3);
-  EXPECT_EQ(ProgressPosition(3, 0), 0);
-  SetProgressPosition(3, 0, 10);  // a closed bar is ignored
+  mirelight::testing::ExpectCloseEventsGoToTheOwnerThreadAndDieWithTheWindow(
+      [](std::int32_t number) {
+        const std::uint64_t id = WindowSystemId(number);
+        ASSERT_TRUE(WaitUntilManaged(id).viewable);
+        mirelight::testing::RequestClose(id);
+      });
 }
 
 TEST_F(DesktopTest, ProgressBarFillsItsHeight) {
@@ -209,16 +117,6 @@ TEST_F(DesktopTest, ProgressBarFillsItsHeight) {
   for (int y : {33, 40, 46}) {
     EXPECT_NE(pixels[static_cast<std::size_t>(y) * 270 + 135], background) << "row " << y;
   }
-}
-
-TEST_F(DesktopTest, LabelShowsItsText) {
-  ASSERT_TRUE(OpenWindow(3, Settings(270, 60, false, false)));
-  ASSERT_TRUE(CreateTextLabel(3, 1, 10, 10, 250, 20, "Analyzing image..."));
-  EXPECT_EQ(LabelText(3, 1), "Analyzing image...");
-  ASSERT_TRUE(CreateTextLabel(3, 1, 10, 10, 250, 20, "bad \xff byte"));  // replaces control 1
-  EXPECT_EQ(LabelText(3, 1), "bad \xef\xbf\xbd byte");
-  EXPECT_EQ(LabelText(3, 2), "");
-  EXPECT_FALSE(CreateTextLabel(9, 1, 0, 0, 10, 10, "no window"));
 }
 
 TEST_F(DesktopTest, ImageControlShowsEveryPixelWithoutItsTopByte) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "tests/support/window_settings.h"
 #include "tests/support/x_window.h"
 
 namespace mirelight::platform {
@@ -111,11 +112,7 @@ TEST_F(DialogsTest, FileDialogReturnsTypedPathsAndEmptyOnCancel) {
 }
 
 TEST_F(DialogsTest, MessageBoxIsModalToTheForegroundWindow) {
-  WindowSettings settings;
-  settings.client_width = 300;
-  settings.client_height = 200;
-  settings.title = "Owner";
-  ASSERT_TRUE(OpenWindow(2, settings));
+  ASSERT_TRUE(OpenWindow(2, mirelight::testing::Settings(300, 200, true, true, "Owner")));
   const std::uint64_t owner = WindowSystemId(2);
   ASSERT_TRUE(mirelight::testing::WaitUntilManaged(owner).viewable);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/image_store.h"
+#include "tests/support/image_store_fixture.h"
 
 namespace mirelight::platform {
 namespace {
@@ -17,10 +18,7 @@ std::string Fixture(const std::string& name) {
   return std::string(MIRELIGHT_FIXTURE_DIR) + "/own/" + name;
 }
 
-class FilesTest : public ::testing::Test {
- protected:
-  void TearDown() override { FreeAllImages(); }
-};
+using FilesTest = testing::EmptyImageStore;
 
 TEST_F(FilesTest, LoadingFreesWhatTheNumberHeld) {
   ASSERT_NE(CreateImage(0, 5, 5), nullptr);

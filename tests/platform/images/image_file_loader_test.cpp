@@ -15,6 +15,7 @@
 #include "platform/images/load_budget.h"
 #include "processing/available_memory.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/image_store_fixture.h"
 #include "tests/support/library_fixtures.h"
 #include "tests/support/stereogram.h"
 
@@ -65,10 +66,7 @@ std::vector<Pixel> Reference(const std::string& name) {
   return words;
 }
 
-class LoaderTest : public ::testing::Test {
- protected:
-  void TearDown() override { FreeAllImages(); }
-};
+using LoaderTest = testing::EmptyImageStore;
 
 TEST_F(LoaderTest, DecodersAreListedOnceInOrder) {
   ASSERT_EQ(std::size(kDecoders), 5u);

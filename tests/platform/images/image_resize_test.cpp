@@ -3,14 +3,12 @@
 #include <vector>
 
 #include "platform/image_store.h"
+#include "tests/support/image_store_fixture.h"
 
 namespace mirelight::platform {
 namespace {
 
-class ResizeImageTest : public ::testing::Test {
- protected:
-  void TearDown() override { FreeAllImages(); }
-};
+using ResizeImageTest = testing::EmptyImageStore;
 
 TEST_F(ResizeImageTest, ReplacesTheImageKeepingDepthAndNumber) {
   // 32 bits: the cubic filter, on the image's words as stored.

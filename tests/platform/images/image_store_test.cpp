@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "processing/available_memory.h"
+#include "tests/support/image_store_fixture.h"
 
 namespace mirelight::platform {
 namespace {
 
-class ImageStoreTest : public ::testing::Test {
- protected:
-  void TearDown() override { FreeAllImages(); }
-};
+using ImageStoreTest = testing::EmptyImageStore;
 
 TEST_F(ImageStoreTest, EmptyNumbersAnswerZero) {
   for (std::int32_t number : {0, 1, -1, kImageSlots, 1 << 30}) {

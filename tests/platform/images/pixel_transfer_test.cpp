@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "platform/image_store.h"
+#include "tests/support/image_store_fixture.h"
 
 namespace mirelight::platform {
 namespace {
 
-class PixelTransferTest : public ::testing::Test {
- protected:
-  void TearDown() override { FreeAllImages(); }
-};
+using PixelTransferTest = testing::EmptyImageStore;
 
 TEST_F(PixelTransferTest, TwoByTwoReadsTopLeftToBottomRight) {
   ASSERT_NE(CreateImage(0, 2, 2, 24), nullptr);

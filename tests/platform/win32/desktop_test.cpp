@@ -1,3 +1,5 @@
+// The Win32 desktop as the system sees its windows; what the contract alone
+// says is tested in tests/platform/desktop_contract_test.cpp.
 #include "platform/desktop.h"
 
 #include <windows.h>
@@ -6,26 +8,28 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/display.h"
 #include "platform/image_store.h"
 #include "tests/platform/win32/win32_window.h"
+#include "tests/support/close_requests.h"
+#include "tests/support/desktop_fixture.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/window_settings.h"
 
 namespace mirelight::platform {
 namespace {
 
 using mirelight::testing::CaptureClient;
+using mirelight::testing::DesktopTest;
 using mirelight::testing::PumpUntil;
-using mirelight::testing::WindowHandle;
-
 using mirelight::testing::Settings;
+using mirelight::testing::WaitFor;
+using mirelight::testing::WindowHandle;
 
 // The place of a child control in its parent's client area.
 RECT ChildRect(HWND child) {
@@ -48,26 +52,6 @@ std::string FirstDifference(const std::vector<std::uint32_t>& shown,
     }
   }
   return "";
-}
-
-// Closes every window a test left open, so tests do not see each other's.
-class DesktopTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    RemoveAllWindows();
-    PollEvent();  // lets windows of this thread finish going
-  }
-};
-
-TEST_F(DesktopTest, DisplayListReadsTheScreen) {
-  std::int32_t width = 0, height = 0;
-  ASSERT_TRUE(PrimaryDisplaySize(&width, &height));
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 1024);
-  std::int32_t dpi_x = 0, dpi_y = 0;
-  DisplayLogicalResolution(&dpi_x, &dpi_y);
-  EXPECT_EQ(dpi_x, 96);
-  EXPECT_EQ(dpi_y, 96);
 }
 
 TEST_F(DesktopTest, WindowHasClientSizeAndCentredFrame) {
@@ -96,15 +80,15 @@ TEST_F(DesktopTest, WindowHasClientSizeAndCentredFrame) {
     GetClientRect(window, &client);
     GetWindowRect(window, &frame);
     const long outer_width = frame.right - frame.left, outer_height = frame.bottom - frame.top;
-    if (c.width < 1280) {
+    if (c.width < testing::kScreenWidth) {
       EXPECT_EQ(client.right, c.width);
       EXPECT_EQ(client.bottom, c.height);
     } else {
-      EXPECT_EQ(outer_width, 1280);
-      EXPECT_EQ(outer_height, 1024);
+      EXPECT_EQ(outer_width, testing::kScreenWidth);
+      EXPECT_EQ(outer_height, testing::kScreenHeight);
     }
-    EXPECT_EQ(frame.left, (1280 - outer_width) / 2);
-    EXPECT_EQ(frame.top, (1024 - outer_height) / 2);
+    EXPECT_EQ(frame.left, (testing::kScreenWidth - outer_width) / 2);
+    EXPECT_EQ(frame.top, (testing::kScreenHeight - outer_height) / 2);
     RemoveWindow(2);
   }
 }
@@ -122,13 +106,10 @@ TEST_F(DesktopTest, FrameOffersOnlyWhatTheSettingsAllow) {
   }
 }
 
-TEST_F(DesktopTest, HiddenWindowShowsOnlyWhenAsked) {
+TEST_F(DesktopTest, HiddenWindowStaysOffTheScreenUntilPresented) {
   ASSERT_TRUE(OpenWindow(3, Settings(270, 60, false, false)));
-  EXPECT_TRUE(WindowExists(3));
-  EXPECT_FALSE(WindowIsVisible(3));
   EXPECT_FALSE(IsWindowVisible(WindowHandle(3)));
   PresentWindow(3);
-  EXPECT_TRUE(WindowIsVisible(3));
   EXPECT_TRUE(IsWindowVisible(WindowHandle(3)));
 }
 
@@ -151,78 +132,31 @@ TEST_F(DesktopTest, CloseRequestsBecomeEventsAndLeaveTheWindowOpen) {
 }
 
 TEST_F(DesktopTest, EventsGoToTheOwnerThreadAndDieWithTheWindow) {
-  // Window 5 belongs to a helper thread; window 6 to this one.
-  std::atomic<int> stage{0};
-  std::atomic<HWND> helper_window{nullptr};
-  Event helper_event;
-  std::thread helper([&] {
-    ASSERT_TRUE(OpenWindow(5, Settings(100, 100, true, true)));
-    helper_window = WindowHandle(5);
-    stage = 1;
-    helper_event = WaitEvent();
-    stage = 2;
-    // Takes no messages until the second request is posted and window 5
-    // removed by the main thread.
-    while (stage != 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    helper_event = PollEvent();
-    stage = 4;
-  });
-  while (stage != 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(OpenWindow(6, Settings(100, 100, true, true)));
-  const HWND own = WindowHandle(6);
-
-  PostMessageW(helper_window, WM_CLOSE, 0, 0);
-  while (stage != 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(helper_event.kind, EventKind::kCloseWindow);
-  EXPECT_EQ(helper_event.window, 5);
-  EXPECT_EQ(PollEvent().kind, EventKind::kNone);  // nothing for this thread
-
-  // A second request for window 5, then one for window 6. Removing window 5
-  // from this thread drops what is on its way to the helper.
-  PostMessageW(helper_window, WM_CLOSE, 0, 0);
-  PostMessageW(own, WM_CLOSE, 0, 0);
-  const Event event = WaitEvent();
-  EXPECT_EQ(event.kind, EventKind::kCloseWindow);
-  EXPECT_EQ(event.window, 6);
-  RemoveWindow(5);
-  EXPECT_FALSE(WindowExists(5));
-  stage = 3;
-  helper.join();
-  EXPECT_EQ(helper_event.kind, EventKind::kNone);
+  HWND helper_window = nullptr;  // the first asked to close
+  mirelight::testing::ExpectCloseEventsGoToTheOwnerThreadAndDieWithTheWindow(
+      [&](std::int32_t number) {
+        if (helper_window == nullptr) helper_window = WindowHandle(number);
+        PostMessageW(WindowHandle(number), WM_CLOSE, 0, 0);
+      });
   // The helper destroyed its window when it took its messages.
   EXPECT_FALSE(IsWindow(helper_window));
 }
 
-TEST_F(DesktopTest, WaitAndPollNeverHangWithoutEvents) {
-  // No window: the wait returns at once.
-  EXPECT_EQ(WaitEvent().kind, EventKind::kNone);
-  ASSERT_TRUE(OpenWindow(2, Settings(100, 100, false, true)));
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(PollEvent().kind, EventKind::kNone);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  // Each poll yields about a millisecond; a blocking poll would never
-  // return. The upper bound holds even for a sanitizer build on a loaded
-  // machine.
-  EXPECT_LT(elapsed, std::chrono::seconds(60));
-  EXPECT_GE(elapsed, std::chrono::milliseconds(15));
-
-  // A wait ends when another thread closes the waiter's last window.
+TEST_F(DesktopTest, WindowRemovedByAnotherThreadIsDestroyedByItsOwner) {
   std::atomic<HWND> waiter_window{nullptr};
   std::thread waiter([&] {
     ASSERT_TRUE(OpenWindow(7, Settings(100, 100, false, true)));
     waiter_window = WindowHandle(7);
     EXPECT_EQ(WaitEvent().kind, EventKind::kNone);
   });
-  while (!WindowExists(7)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(WaitFor([&] { return waiter_window != nullptr; }));
   RemoveWindow(7);
   waiter.join();
   EXPECT_FALSE(IsWindow(waiter_window));
 }
 
-TEST_F(DesktopTest, ProgressBarKeepsItsRangeAndShowsTheLastValue) {
+TEST_F(DesktopTest, ProgressBarFillsItsPlaceAndShowsTheLastValue) {
   ASSERT_TRUE(OpenWindow(3, Settings(270, 60, true, false)));
-  EXPECT_FALSE(CreateProgressBar(3, 0, 10, 30, 250, 20, 100, 100));  // empty range
-  EXPECT_FALSE(CreateProgressBar(4, 0, 10, 30, 250, 20, 0, 100));    // no window
   ASSERT_TRUE(CreateProgressBar(3, 0, 10, 30, 250, 20, 0, 100));
   const HWND bar = FindWindowExW(WindowHandle(3), nullptr, PROGRESS_CLASSW, nullptr);
   ASSERT_NE(bar, nullptr);
@@ -231,27 +165,17 @@ TEST_F(DesktopTest, ProgressBarKeepsItsRangeAndShowsTheLastValue) {
   EXPECT_EQ(place.top, 30);
   EXPECT_EQ(place.right - place.left, 250);
   EXPECT_EQ(place.bottom - place.top, 20);  // the whole height
-  EXPECT_EQ(ProgressPosition(3, 0), 0);
   for (int i = 0; i < 100000; ++i) SetProgressPosition(3, 0, i % 101);
   SetProgressPosition(3, 0, 42);
-  EXPECT_EQ(ProgressPosition(3, 0), 42);
   EXPECT_TRUE(PumpUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) == 42; }));
   SetProgressPosition(3, 0, 250);
-  EXPECT_EQ(ProgressPosition(3, 0), 100);
   EXPECT_TRUE(PumpUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) == 100; }));
-  SetProgressPosition(3, 0, -5);
-  EXPECT_EQ(ProgressPosition(3, 0), 0);
-  RemoveWindow(3);
-  EXPECT_EQ(ProgressPosition(3, 0), 0);
-  SetProgressPosition(3, 0, 10);  // a closed bar is ignored
 }
 
 TEST_F(DesktopTest, LabelShowsItsTextCentred) {
   ASSERT_TRUE(OpenWindow(3, Settings(270, 60, false, false)));
   ASSERT_TRUE(CreateTextLabel(3, 1, 10, 10, 250, 20, "Analyzing image..."));
-  EXPECT_EQ(LabelText(3, 1), "Analyzing image...");
   ASSERT_TRUE(CreateTextLabel(3, 1, 10, 10, 250, 20, "bad \xff byte"));  // replaces control 1
-  EXPECT_EQ(LabelText(3, 1), "bad \xef\xbf\xbd byte");
   const HWND label = FindWindowExW(WindowHandle(3), nullptr, L"Static", nullptr);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(FindWindowExW(WindowHandle(3), label, L"Static", nullptr),
@@ -263,10 +187,6 @@ TEST_F(DesktopTest, LabelShowsItsTextCentred) {
   EXPECT_EQ(style & SS_TYPEMASK, SS_CENTER);
   EXPECT_NE(style & SS_CENTERIMAGE, 0);  // one line, centred vertically
   EXPECT_EQ(style & SS_ELLIPSISMASK, SS_ENDELLIPSIS);
-  ASSERT_TRUE(CreateTextLabel(3, 2, 0, 0, 10, 10, "\xce\xb1\xce\xb2 \xe2\x80\x94 \xe3\x81\x82"));
-  EXPECT_EQ(LabelText(3, 2), "\xce\xb1\xce\xb2 \xe2\x80\x94 \xe3\x81\x82");
-  EXPECT_EQ(LabelText(3, 5), "");
-  EXPECT_FALSE(CreateTextLabel(9, 1, 0, 0, 10, 10, "no window"));
 }
 
 TEST_F(DesktopTest, LabelTooShortForItsLineGrowsUpward) {

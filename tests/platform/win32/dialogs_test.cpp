@@ -12,13 +12,16 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "tests/platform/win32/scratch_folder.h"
 #include "tests/platform/win32/win32_window.h"
+#include "tests/support/window_settings.h"
 
 namespace mirelight::platform {
 namespace {
 
 using namespace std::chrono_literals;
 using mirelight::testing::PumpUntil;
+using mirelight::testing::Utf8;
 using mirelight::testing::WindowHandle;
 
 constexpr wchar_t kDialogClass[] = L"#32770";
@@ -52,59 +55,38 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
-class DialogsTest : public ::testing::Test {
+class DialogsTest : public mirelight::testing::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH] = {};
-    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    folder_ = std::wstring(temp) + L"mirelight-dialog-" + std::to_wstring(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
-  }
+  DialogsTest() : ScratchFolderTest(L"mirelight-dialog-") {}
   void TearDown() override {
     RemoveAllWindows();
-    DeleteFileW((folder_ + L"\\there.png").c_str());
-    DeleteFileW((folder_ + L"\\st\u00e9r\u00e9o \u00fc.png").c_str());
-    RemoveDirectoryW(folder_.c_str());
+    ScratchFolderTest::TearDown();
   }
-  // `name` in the test's folder, as the dialog answers it (UTF-8).
-  std::string InFolder(const std::wstring& name) const {
-    const std::wstring path = folder_ + L"\\" + name;
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
-    utf8.pop_back();
-    return utf8;
-  }
-  std::wstring folder_;
 };
 
 TEST_F(DialogsTest, FileDialogReturnsTypedPathsAndEmptyOnCancel) {
-  const HANDLE there = CreateFileW((folder_ + L"\\there.png").c_str(), GENERIC_WRITE, 0, nullptr,
-                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(there, INVALID_HANDLE_VALUE);
-  CloseHandle(there);
-  const HANDLE named =
-      CreateFileW((folder_ + L"\\st\u00e9r\u00e9o \u00fc.png").c_str(), GENERIC_WRITE, 0, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(named, INVALID_HANDLE_VALUE);
-  CloseHandle(named);
+  for (const wchar_t* name : {L"there.png", L"st\u00e9r\u00e9o \u00fc.png"}) {
+    const HANDLE file = CreateFileW(InFolder(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  }
   wchar_t before[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, before);
 
   const std::wstring names[] = {L"there.png", L"missing.jpg",  // its folder exists
                                 L"st\u00e9r\u00e9o \u00fc.png"};
   for (const std::wstring& name : names) {
-    SCOPED_TRACE(InFolder(name));
+    SCOPED_TRACE(Utf8(InFolder(name)));
     auto answer =
         std::async(std::launch::async, [] { return ChooseFileToOpen("Select stereogram image"); });
     const HWND dialog = FindDialog(L"Select stereogram image");
     ASSERT_NE(dialog, nullptr);
     // The file name box takes the full path, as typed.
-    SetDlgItemTextW(dialog, cmb13, (folder_ + L"\\" + name).c_str());
+    SetDlgItemTextW(dialog, cmb13, InFolder(name).c_str());
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(answer.get(), InFolder(name));
+    EXPECT_EQ(answer.get(), Utf8(InFolder(name)));
   }
 
   auto cancelled =
@@ -120,11 +102,7 @@ TEST_F(DialogsTest, FileDialogReturnsTypedPathsAndEmptyOnCancel) {
 }
 
 TEST_F(DialogsTest, MessageBoxIsModalToTheForegroundWindowAndShowsItsText) {
-  WindowSettings settings;
-  settings.client_width = 300;
-  settings.client_height = 200;
-  settings.title = "Owner";
-  ASSERT_TRUE(OpenWindow(2, settings));
+  ASSERT_TRUE(OpenWindow(2, mirelight::testing::Settings(300, 200, true, true, "Owner")));
   const HWND owner = WindowHandle(2);
 
   const struct {

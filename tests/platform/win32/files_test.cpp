@@ -8,49 +8,35 @@
 #include <string>
 
 #include "platform/image_store.h"
+#include "tests/platform/win32/scratch_folder.h"
 
 namespace mirelight::platform {
 namespace {
 
-std::string Utf8(const std::wstring& wide) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
-  utf8.pop_back();
-  return utf8;
-}
+using mirelight::testing::Utf8;
 
 std::string Fixture(const std::string& name) {
   return std::string(MIRELIGHT_FIXTURE_DIR) + "/own/" + name;
 }
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public mirelight::testing::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH] = {};
-    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    folder_ = std::wstring(temp) + L"mirelight-files-" + std::to_wstring(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
-  }
+  FilesTest() : ScratchFolderTest(L"mirelight-files-") {}
   void TearDown() override {
-    for (const std::wstring& file : written_) DeleteFileW(file.c_str());
-    RemoveDirectoryW(folder_.c_str());
+    ScratchFolderTest::TearDown();
     FreeAllImages();
   }
   // Writes `bytes` to `name` in the test's folder; returns its full path.
   std::wstring Write(const std::wstring& name, const std::string& bytes) {
-    const std::wstring path = folder_ + L"\\" + name;
+    const std::wstring path = InFolder(name);
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
-    written_.push_back(path);
     return path;
   }
-  std::wstring folder_;
-  std::vector<std::wstring> written_;
 };
 
 TEST_F(FilesTest, SizeQueryTellsNothingDirectoriesAndFiles) {
