@@ -58,8 +58,8 @@ enum class ControlKind : std::int32_t { kProgressBar, kTextLabel, kImage };
 
 struct ControlState {
   ControlKind kind = ControlKind::kTextLabel;
-  std::int32_t x = 0, y = 0, width = 0, height = 0;  // client coordinates, the window's units
-  std::string text;                                   // a label's, as LabelText gives it
+  std::int32_t x = 0, y = 0, width = 0, height = 0;     // client coordinates, the window's units
+  std::string text;                                     // a label's, as LabelText gives it
   std::int32_t minimum = 0, maximum = 0, position = 0;  // a progress bar's
   // An image control's copy of its bitmap, 0x00RRGGBB top row first; empty
   // (0 x 0) when it was given no picture.

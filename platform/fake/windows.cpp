@@ -26,9 +26,8 @@ void Show(FakeState& state, std::int32_t number, FakeWindow& window) {
 // when this was the owner's last window.
 void Remove(FakeState& state, std::int32_t number) {
   if (state.windows.erase(number) == 0) return;
-  std::erase_if(state.events, [number](const QueuedEvent& queued) {
-    return queued.event.window == number;
-  });
+  std::erase_if(state.events,
+                [number](const QueuedEvent& queued) { return queued.event.window == number; });
   NoteChange(state);
 }
 

@@ -81,7 +81,8 @@ TEST(MainLoop, ShowsAPictureThenAnswersBadFilesUntilTheDialogIsCancelled) {
   EXPECT_EQ(fake::FileDialogTitles(), std::vector<std::string>(4, "Select stereogram image"));
   const std::vector<fake::MessageBoxShown> boxes = fake::MessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, "The file 'mirelight_no_image.png' does not appear to be a valid image.");
+  EXPECT_EQ(boxes[0].text,
+            "The file 'mirelight_no_image.png' does not appear to be a valid image.");
   EXPECT_EQ(boxes[1].text, "The file 'mirelight_missing.png' does not exist.");
   for (const fake::MessageBoxShown& box : boxes) {
     EXPECT_EQ(box.title, "Mirelight");

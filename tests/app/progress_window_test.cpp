@@ -61,7 +61,8 @@ TEST_F(ProgressWindow, ASearchOverBeforeTheWindowIsUpNeverShowsIt) {
   ProgressClock::Set(0, 5000);
   const fake::WindowHistory before = fake::History(kProgressWindow);
   platform::WaitThread(platform::StartThread(ProgressWindowThread, 0));
-  EXPECT_GE(ProgressClock::Readings(), 2) << "the thread never looked at the clock with its window up";
+  EXPECT_GE(ProgressClock::Readings(), 2)
+      << "the thread never looked at the clock with its window up";
   EXPECT_EQ(fake::History(kProgressWindow).opened, before.opened + 1);
   EXPECT_EQ(fake::History(kProgressWindow).shown, before.shown);
   EXPECT_FALSE(WindowExists(kProgressWindow));
@@ -100,8 +101,9 @@ TEST_F(ProgressWindow, LongSearchShowsItAfterOneSecondAndIgnoresCloseRequests) {
   ASSERT_TRUE(fake::CloseAsUser(kProgressWindow));
   for (const std::int32_t percent : {38, 99}) {
     ProgramValues().ProgressPercent = percent;
-    ASSERT_TRUE(fake::WaitUntil(
-        [percent] { return platform::ProgressPosition(kProgressWindow, kProgressBar) == percent; }));
+    ASSERT_TRUE(fake::WaitUntil([percent] {
+      return platform::ProgressPosition(kProgressWindow, kProgressBar) == percent;
+    }));
   }
   EXPECT_TRUE(WindowExists(kProgressWindow));
   EXPECT_TRUE(WindowIsVisible(kProgressWindow));
@@ -111,9 +113,10 @@ TEST_F(ProgressWindow, LongSearchShowsItAfterOneSecondAndIgnoresCloseRequests) {
 
 TEST_F(ProgressWindow, ItsControlsLieWithinItsClientAreaOnEveryDisplay) {
   const fake::FakeDisplay saved = fake::Display();
-  const fake::FakeDisplay displays[] = {
-      {1280, 1024, 96, 96, 1}, {800, 600, 96, 96, 1}, {2560, 1600, 192, 192, 2},
-      {3840, 2160, 288, 288, 3}};
+  const fake::FakeDisplay displays[] = {{1280, 1024, 96, 96, 1},
+                                        {800, 600, 96, 96, 1},
+                                        {2560, 1600, 192, 192, 2},
+                                        {3840, 2160, 288, 288, 3}};
   for (const fake::FakeDisplay& display : displays) {
     SCOPED_TRACE(display.scale);
     fake::SetDisplay(display);
@@ -126,7 +129,8 @@ TEST_F(ProgressWindow, ItsControlsLieWithinItsClientAreaOnEveryDisplay) {
     EndSearch(thread);
     ASSERT_TRUE(window && bar && label);
 
-    EXPECT_EQ(window->controls_when_shown, (std::vector<std::int32_t>{kProgressBar, kProgressLabel}));
+    EXPECT_EQ(window->controls_when_shown,
+              (std::vector<std::int32_t>{kProgressBar, kProgressLabel}));
     EXPECT_EQ(bar->kind, fake::ControlKind::kProgressBar);
     EXPECT_EQ(bar->minimum, 0);
     EXPECT_EQ(bar->maximum, 100);
