@@ -1,5 +1,6 @@
 // The fake's controls: what each would show, kept as data.
 #include <algorithm>
+#include <tuple>
 
 #include "platform/fake/fake_state.h"
 
@@ -48,32 +49,27 @@ std::string ValidUtf8(const char* text) {
 }
 
 bool Put(std::int32_t window, std::int32_t control, ControlState state) {
-  FakeState& fake = State();
-  std::lock_guard lock(fake.mutex);
-  FakeWindow* record = FindWindow(fake, window);
+  Locked fake;
+  FakeWindow* record = FindWindow(*fake, window);
   if (record == nullptr) return false;
   record->controls[control] = std::move(state);
-  NoteChange(fake);
+  NoteChange(*fake);
   return true;
 }
 
 ControlState Box(ControlKind kind, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height) {
-  ControlState state;
-  state.kind = kind;
-  state.x = x;
-  state.y = y;
-  state.width = width;
-  state.height = height;
-  return state;
+  ControlState box;
+  box.kind = kind;
+  std::tie(box.x, box.y, box.width, box.height) = std::tie(x, y, width, height);
+  return box;
 }
 
 }  // namespace
 
 std::optional<ControlState> Control(std::int32_t window, std::int32_t control) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  const FakeWindow* record = FindWindow(state, window);
+  Locked state;
+  const FakeWindow* record = FindWindow(*state, window);
   if (record == nullptr) return std::nullopt;
   const auto it = record->controls.find(control);
   if (it == record->controls.end()) return std::nullopt;
@@ -85,6 +81,13 @@ std::optional<ControlState> Control(std::int32_t window, std::int32_t control) {
 namespace mirelight::platform {
 
 using namespace fake;
+
+bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
+                     std::int32_t width, std::int32_t height, const char* text) {
+  ControlState label = Box(ControlKind::kTextLabel, x, y, width, height);
+  label.text = ValidUtf8(text);
+  return Put(window, control, std::move(label));
+}
 
 bool CreateProgressBar(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
                        std::int32_t width, std::int32_t height, std::int32_t minimum,
@@ -98,9 +101,8 @@ bool CreateProgressBar(std::int32_t window, std::int32_t control, std::int32_t x
 }
 
 void SetProgressPosition(std::int32_t window, std::int32_t control, std::int32_t position) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  FakeWindow* record = FindWindow(state, window);
+  Locked state;
+  FakeWindow* record = FindWindow(*state, window);
   if (record == nullptr) return;
   const auto it = record->controls.find(control);
   if (it == record->controls.end() || it->second.kind != ControlKind::kProgressBar) return;
@@ -108,14 +110,7 @@ void SetProgressPosition(std::int32_t window, std::int32_t control, std::int32_t
   position = std::clamp(position, bar.minimum, bar.maximum);
   if (position == bar.position) return;
   bar.position = position;
-  NoteChange(state);
-}
-
-bool CreateTextLabel(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,
-                     std::int32_t width, std::int32_t height, const char* text) {
-  ControlState label = Box(ControlKind::kTextLabel, x, y, width, height);
-  label.text = ValidUtf8(text);
-  return Put(window, control, std::move(label));
+  NoteChange(*state);
 }
 
 bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t x, std::int32_t y,

@@ -23,29 +23,25 @@ std::int32_t ForegroundWindow(const FakeState& state) {
 }  // namespace
 
 void QueueFileChoice(const std::string& path) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.file_choices.push_back(path);
+  Locked state;
+  state->file_choices.push_back(path);
 }
 
 std::vector<std::string> FileDialogTitles() {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.file_dialog_titles;
+  Locked state;
+  return state->file_dialog_titles;
 }
 
 std::vector<MessageBoxShown> MessageBoxes() {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.message_boxes;
+  Locked state;
+  return state->message_boxes;
 }
 
 void ResetDialogs() {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.file_choices.clear();
-  state.file_dialog_titles.clear();
-  state.message_boxes.clear();
+  Locked state;
+  state->file_choices.clear();
+  state->file_dialog_titles.clear();
+  state->message_boxes.clear();
 }
 
 }  // namespace mirelight::platform::fake
@@ -55,24 +51,22 @@ namespace mirelight::platform {
 using namespace fake;
 
 std::string ChooseFileToOpen(const char* title) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  if (state.phase != Phase::kRunning) return "";
-  state.file_dialog_titles.emplace_back(title != nullptr ? title : "");
-  NoteChange(state);
-  if (state.file_choices.empty()) return "";
-  std::string path = std::move(state.file_choices.front());
-  state.file_choices.pop_front();
+  Locked state;
+  if (state->phase != Phase::kRunning) return "";
+  state->file_dialog_titles.emplace_back(title != nullptr ? title : "");
+  NoteChange(*state);
+  if (state->file_choices.empty()) return "";
+  std::string path = std::move(state->file_choices.front());
+  state->file_choices.pop_front();
   return path;
 }
 
 void ShowMessageBox(const char* title, const char* text, MessageIcon icon) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  if (state.phase != Phase::kRunning) return;
-  state.message_boxes.push_back(
-      {title != nullptr ? title : "", text != nullptr ? text : "", icon, ForegroundWindow(state)});
-  NoteChange(state);
+  Locked state;
+  if (state->phase != Phase::kRunning) return;
+  state->message_boxes.push_back(
+      {title != nullptr ? title : "", text != nullptr ? text : "", icon, ForegroundWindow(*state)});
+  NoteChange(*state);
 }
 
 }  // namespace mirelight::platform

@@ -6,15 +6,13 @@
 namespace mirelight::platform::fake {
 
 void SetDisplay(const FakeDisplay& display) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.display = display;
+  Locked state;
+  state->display = display;
 }
 
 FakeDisplay Display() {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.display;
+  Locked state;
+  return state->display;
 }
 
 std::int32_t ScreenPixels(std::int32_t value, Units units) {
@@ -28,21 +26,19 @@ namespace mirelight::platform {
 using namespace fake;
 
 bool PrimaryDisplaySize(std::int32_t* width, std::int32_t* height) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
+  Locked state;
   const bool known =
-      state.phase == Phase::kRunning && state.display.width > 0 && state.display.height > 0;
-  *width = known ? state.display.width : 0;
-  *height = known ? state.display.height : 0;
+      state->phase == Phase::kRunning && state->display.width > 0 && state->display.height > 0;
+  *width = known ? state->display.width : 0;
+  *height = known ? state->display.height : 0;
   return known;
 }
 
 void DisplayLogicalResolution(std::int32_t* x_dpi, std::int32_t* y_dpi) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  const bool running = state.phase == Phase::kRunning;
-  *x_dpi = running ? state.display.x_dpi : 96;
-  *y_dpi = running ? state.display.y_dpi : 96;
+  Locked state;
+  const bool running = state->phase == Phase::kRunning;
+  *x_dpi = running ? state->display.x_dpi : 96;
+  *y_dpi = running ? state->display.y_dpi : 96;
 }
 
 }  // namespace mirelight::platform

@@ -27,12 +27,11 @@ bool OwnsWindow(const FakeState& state, std::thread::id self) {
 }  // namespace
 
 bool CloseAsUser(std::int32_t number) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  const FakeWindow* window = FindWindow(state, number);
+  Locked state;
+  const FakeWindow* window = FindWindow(*state, number);
   if (window == nullptr) return false;
-  state.events.push_back({window->owner, Event{EventKind::kCloseWindow, number}});
-  NoteChange(state);
+  state->events.push_back({window->owner, Event{EventKind::kCloseWindow, number}});
+  NoteChange(*state);
   return true;
 }
 
@@ -43,23 +42,22 @@ namespace mirelight::platform {
 using namespace fake;
 
 Event WaitEvent() {
-  FakeState& state = State();
   const std::thread::id self = std::this_thread::get_id();
-  std::unique_lock lock(state.mutex);
+  Locked state;
   Event event;
-  state.changed.wait(lock, [&] { return Take(state, self, &event) || !OwnsWindow(state, self); });
+  state->changed.wait(state.lock(),
+                      [&] { return Take(*state, self, &event) || !OwnsWindow(*state, self); });
   return event;
 }
 
 Event PollEvent() {
-  FakeState& state = State();
   const std::thread::id self = std::this_thread::get_id();
-  std::unique_lock lock(state.mutex);
+  Locked state;
   Event event;
-  if (Take(state, self, &event)) return event;
+  if (Take(*state, self, &event)) return event;
   // Nothing pending: give the processor away for about a millisecond.
-  state.changed.wait_for(lock, std::chrono::milliseconds(1),
-                         [&] { return Take(state, self, &event); });
+  state->changed.wait_for(state.lock(), std::chrono::milliseconds(1),
+                          [&] { return Take(*state, self, &event); });
   return event;
 }
 

@@ -48,6 +48,18 @@ struct FakeState {
 
 FakeState& State();
 
+// The state with its lock held while this lives: state->windows and so on.
+class Locked {
+ public:
+  Locked() : lock_(State().mutex) {}
+  FakeState* operator->() const { return &State(); }
+  FakeState& operator*() const { return State(); }
+  std::unique_lock<std::mutex>& lock() { return lock_; }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
+
 // The rest is called with State().mutex held.
 
 // Counts a change and wakes every thread that waits for one.

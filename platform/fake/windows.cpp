@@ -50,9 +50,8 @@ FakeWindow* FindWindow(FakeState& state, std::int32_t number) {
 }
 
 std::optional<WindowState> Window(std::int32_t number) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  const FakeWindow* window = FindWindow(state, number);
+  Locked state;
+  const FakeWindow* window = FindWindow(*state, number);
   if (window == nullptr) return std::nullopt;
   WindowState copy = window->settings;
   copy.controls = ControlNumbers(*window);
@@ -60,23 +59,20 @@ std::optional<WindowState> Window(std::int32_t number) {
 }
 
 WindowHistory History(std::int32_t number) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.history[number];
+  Locked state;
+  return state->history[number];
 }
 
 bool WaitUntil(const std::function<bool()>& condition) {
-  FakeState& state = State();
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   for (;;) {
-    std::unique_lock lock(state.mutex);
-    const std::uint64_t seen = state.generation;
-    lock.unlock();
+    Locked state;
+    const std::uint64_t seen = state->generation;
+    state.lock().unlock();
     if (condition()) return true;
-    lock.lock();
-    if (!state.changed.wait_until(lock, give_up, [&] { return state.generation != seen; })) {
-      return false;
-    }
+    state.lock().lock();
+    const auto changed = [&] { return state->generation != seen; };
+    if (!state->changed.wait_until(state.lock(), give_up, changed)) return false;
   }
 }
 
@@ -87,78 +83,69 @@ namespace mirelight::platform {
 using namespace fake;
 
 bool StartDesktop() {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  if (state.phase == Phase::kNotStarted) state.phase = Phase::kRunning;
-  return state.phase == Phase::kRunning;
+  Locked state;
+  if (state->phase == Phase::kNotStarted) state->phase = Phase::kRunning;
+  return state->phase == Phase::kRunning;
 }
 
 void StopDesktop() {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.windows.clear();
-  state.events.clear();
-  state.phase = Phase::kStopped;
-  NoteChange(state);
+  Locked state;
+  state->windows.clear();
+  state->events.clear();
+  state->phase = Phase::kStopped;
+  NoteChange(*state);
 }
 
 bool OpenWindow(std::int32_t number, const WindowSettings& settings) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  if (state.phase != Phase::kRunning) return false;
-  Remove(state, number);
-  FakeWindow& window = state.windows[number];
+  Locked state;
+  if (state->phase != Phase::kRunning) return false;
+  Remove(*state, number);
+  FakeWindow& window = state->windows[number];
   window.settings.title = settings.title != nullptr ? settings.title : "";
   window.settings.units = settings.units;
   window.settings.client_width = settings.client_width;
   window.settings.client_height = settings.client_height;
   window.settings.close_box = settings.close_box;
   window.owner = std::this_thread::get_id();
-  window.system_id = ++state.last_system_id;
-  ++state.history[number].opened;
-  if (settings.visible) Show(state, number, window);
-  NoteChange(state);
+  window.system_id = ++state->last_system_id;
+  ++state->history[number].opened;
+  if (settings.visible) Show(*state, number, window);
+  NoteChange(*state);
   return true;
 }
 
 void PresentWindow(std::int32_t number) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  FakeWindow* window = FindWindow(state, number);
+  Locked state;
+  FakeWindow* window = FindWindow(*state, number);
   if (window == nullptr) return;
-  Show(state, number, *window);
-  NoteChange(state);
+  Show(*state, number, *window);
+  NoteChange(*state);
 }
 
 void RemoveWindow(std::int32_t number) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  Remove(state, number);
+  Locked state;
+  Remove(*state, number);
 }
 
 void RemoveAllWindows() {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  while (!state.windows.empty()) Remove(state, state.windows.begin()->first);
+  Locked state;
+  while (!state->windows.empty()) Remove(*state, state->windows.begin()->first);
 }
 
 bool WindowExists(std::int32_t number) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  return FindWindow(state, number) != nullptr;
+  Locked state;
+  return FindWindow(*state, number) != nullptr;
 }
 
 bool WindowIsVisible(std::int32_t number) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  const FakeWindow* window = FindWindow(state, number);
+  Locked state;
+  const FakeWindow* window = FindWindow(*state, number);
   return window != nullptr && window->settings.visible;
 }
 
 std::uint64_t WindowSystemId(std::int32_t number) {
-  FakeState& state = State();
-  std::lock_guard lock(state.mutex);
-  const FakeWindow* window = FindWindow(state, number);
+  Locked state;
+  const FakeWindow* window = FindWindow(*state, number);
   return window != nullptr ? window->system_id : 0;
 }
 
