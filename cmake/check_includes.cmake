@@ -11,20 +11,34 @@ cmake_minimum_required(VERSION 3.25)
 #                     system's folder and none of the contracts that a system
 #                     implements (the images sit below the system and never
 #                     call it).
-#   platform/gtk/     no Win32 header and nothing of platform/win32/.
-#   platform/win32/   no toolkit header and nothing of platform/gtk/.
+#   platform/posix/   the POSIX threads and files: no toolkit or Win32 header
+#                     and nothing of platform/gtk/, platform/win32/ or
+#                     platform/fake/.
+#   platform/gtk/     no Win32 header and nothing of platform/win32/ or
+#                     platform/fake/.
+#   platform/win32/   no toolkit header and nothing of platform/gtk/,
+#                     platform/posix/ or platform/fake/.
+#   platform/fake/    the fake desktop: no toolkit, Win32 or POSIX header and
+#                     nothing of a system's folder (it sees the real threads
+#                     and files through their contracts only).
 #   platform/*.h      the contracts: no toolkit, Win32 or POSIX header,
 #                     nothing of platform/images/ or a system's folder.
 #   loading/, app/    only the contracts: no toolkit or Win32 header and
 #                     nothing of platform/images/ or a system's folder.
+#   tests/app/        the front end's tests: only the contracts, app/, the
+#                     fake's test header (platform/fake/fake_desktop.h) and
+#                     tests/support; no toolkit or Win32 header and nothing
+#                     of platform/images/, loading/ or a system's folder.
 #   tests/processing/, tests/platform/images/
 #                     what their targets see: the tests link no toolkit.
 #   tests/loading/    the loading routes' tests: the contracts (and processing/
-#                     below them), loading/ and tests/support; no toolkit or
-#                     Win32 header and nothing of a system's folder; nothing of
+#                     below them), loading/ and tests/support; no toolkit,
+#                     Win32 or POSIX header and nothing of a system's folder; nothing of
 #                     platform/images/ either, but in the picture fallback's
 #                     tests (picture_fallback_test.cpp), which set the load's
 #                     budget (load_budget.h).
+#   tests/platform/posix/, tests/platform/fake/
+#                     as the folders they test.
 #   tests/platform/gtk/, tests/platform/win32/, tests/e2e/windows/
 #                     one system's tests and tools: the other's headers never.
 #   tests/platform/desktop_contract_test.cpp
@@ -45,13 +59,15 @@ cmake_minimum_required(VERSION 3.25)
 set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo)\\.h>")
 set(win32 "<([Ww]indows|[Ww]indowsx|win[a-z0-9]+|commctrl|commdlg|shellapi|shlobj|shlwapi|shobjidl|ole2|olectl|oleauto|objbase|objidl|ocidl|unknwn|wincodec|knownfolders|[a-z]+api)\\.h>")
 set(posix "<(unistd|pthread|fcntl|dirent)\\.h>|<sys/")
-set(system_folder "\"platform/(gtk|win32)/")
-set(implementations "\"platform/(images|gtk|win32)/")
+set(system_folder "\"platform/(gtk|win32|posix|fake)/")
+set(implementations "\"platform/(images|gtk|win32|posix|fake)/")
 set(system_contracts "\"platform/(desktop|display|threads|files|picture)\\.h\"")
 set(above_processing "\"(platform|loading|app)/")
 
 set(failures "")
-# check(<glob> <forbidden regex> [<file that is exempt>...])
+# check(<glob> <forbidden regex> [<file that is exempt>...]); an include that
+# also matches `allowed` (empty: none) passes.
+set(allowed "")
 function(check glob forbidden)
   file(GLOB_RECURSE files ${ROOT}/${glob})
   foreach(file IN LISTS files)
@@ -61,7 +77,7 @@ function(check glob forbidden)
     endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS includes)
-      if(line MATCHES "${forbidden}")
+      if(line MATCHES "${forbidden}" AND NOT (allowed AND line MATCHES "${allowed}"))
         list(APPEND failures "${name}: ${line}")
       endif()
     endforeach()
@@ -76,20 +92,29 @@ set(budget_tests tests/loading/picture_fallback_test.cpp)
 foreach(ext h cpp)
   check("processing/*.${ext}" "${toolkit}|${win32}|${above_processing}" ${win32_memory})
   check("platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
-  check("platform/gtk/*.${ext}" "${win32}|\"platform/win32/")
-  check("platform/win32/*.${ext}" "${toolkit}|\"platform/gtk/")
+  check("platform/posix/*.${ext}" "${toolkit}|${win32}|\"platform/(gtk|win32|fake)/")
+  check("platform/gtk/*.${ext}" "${win32}|\"platform/(win32|fake)/")
+  check("platform/win32/*.${ext}" "${toolkit}|\"platform/(gtk|posix|fake)/")
+  check("platform/fake/*.${ext}" "${toolkit}|${win32}|${posix}|\"platform/(gtk|win32|posix)/")
   check("loading/*.${ext}" "${toolkit}|${win32}|${implementations}")
   check("app/*.${ext}" "${toolkit}|${win32}|${implementations}")
   check("tests/processing/*.${ext}" "${toolkit}|${win32}|${above_processing}")
   check("tests/platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
-  check("tests/loading/*.${ext}" "${toolkit}|${win32}|${system_folder}")
+  check("tests/loading/*.${ext}" "${toolkit}|${win32}|${posix}|${system_folder}")
   check("tests/loading/*.${ext}" "\"platform/images/" ${budget_tests})
-  check("tests/platform/gtk/*.${ext}" "${win32}|\"platform/win32/")
-  check("tests/platform/win32/*.${ext}" "${toolkit}|\"platform/gtk/")
+  check("tests/platform/posix/*.${ext}" "${toolkit}|${win32}|\"platform/(gtk|win32|fake)/")
+  check("tests/platform/fake/*.${ext}" "${toolkit}|${win32}|${posix}|\"platform/(gtk|win32|posix)/")
+  check("tests/platform/gtk/*.${ext}" "${win32}|\"platform/(win32|fake)/")
+  check("tests/platform/win32/*.${ext}" "${toolkit}|\"platform/(gtk|posix|fake)/")
   check("tests/e2e/windows/*.${ext}" "${toolkit}|\"platform/gtk/")
   check("bench/*.${ext}" "${toolkit}|${win32}|${system_folder}" ${win32_bench})
   check("bench/*.${ext}" "${posix}" ${win32_bench} ${posix_bench})
 endforeach()
+set(allowed "\"platform/fake/fake_desktop\\.h\"")
+foreach(ext h cpp)
+  check("tests/app/*.${ext}" "${toolkit}|${win32}|${implementations}|\"loading/")
+endforeach()
+set(allowed "")
 check("${win32_bench}" "${toolkit}|\"platform/gtk/")
 check("tests/platform/desktop_contract_test.cpp"
       "${toolkit}|${win32}|${posix}|${implementations}|\"tests/(support/x_window|platform/win32/)")

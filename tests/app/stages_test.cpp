@@ -1,5 +1,6 @@
-// The stages on images in the store, without a display: the progress window
-// cannot open, so the search runs without it, as after a failed window.
+// The stages on images in the store, with the (fake) desktop not started:
+// the progress window cannot open, so the search runs without it, as after a
+// failed window.
 #include "app/stages.h"
 
 #include <gtest/gtest.h>

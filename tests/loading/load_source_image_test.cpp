@@ -2,8 +2,6 @@
 // which a file becomes image 0.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -14,12 +12,6 @@
 #include "processing/available_memory.h"
 #include "tests/support/image_store_fixture.h"
 #include "tests/support/library_fixtures.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace mirelight {
 namespace {
@@ -129,37 +121,19 @@ TEST_F(LoadSourceImageTest, UnusableNamesLeaveImageZeroEmpty) {
   }
 }
 
-#ifndef _WIN32
-// Windows keeps its named pipes out of the file system's folders.
-TEST_F(LoadSourceImageTest, NamedPipesAreRefusedWithoutWaitingForAWriter) {
-  // A named pipe passes FileExists like any other name; opening it for
-  // reading must not wait for a writer that never comes.
-  const std::string fifo = ::testing::TempDir() + "mirelight_source_fifo";
-  unlink(fifo.c_str());
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_EQ(FileExists(fifo.c_str()), 1);
-  const auto refused = [&](auto load) {
-    auto done = std::async(std::launch::async, load);
-    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return done.get();
-    // Stuck in the open: a writer releases it so the test can fail instead
-    // of hanging.
-    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    done.wait();
-    if (writer >= 0) close(writer);
-    return false;
-  };
-  EXPECT_TRUE(refused([&] {
-    if (platform::CreateImage(0, 2, 2) == nullptr) return false;
-    LoadSourceImage(fifo.c_str());
-    return !platform::ImageExists(0);
-  }));
-  EXPECT_TRUE(refused([&] {
-    if (platform::CreateImage(0, 2, 2) == nullptr) return false;
-    return LoadPictureFallbackAt(0, fifo.c_str(), 96, 96) == nullptr && platform::ImageExists(0);
-  }));
-  unlink(fifo.c_str());
+TEST_F(LoadSourceImageTest, ANameThatExistsButCannotBeReadGivesNoPicture) {
+  // A directory passes FileExists, and the system reads no bytes from it
+  // (nor from a named pipe, tests/platform/posix): the source route leaves
+  // image 0 empty, the fallback alone leaves it as it was.
+  const std::string folder = ::testing::TempDir();
+  ASSERT_EQ(FileExists(folder.c_str()), 1);
+  ASSERT_NE(platform::CreateImage(0, 2, 2), nullptr);
+  LoadSourceImage(folder.c_str());
+  EXPECT_FALSE(platform::ImageExists(0));
+  ASSERT_NE(platform::CreateImage(0, 2, 2), nullptr);
+  EXPECT_EQ(LoadPictureFallbackAt(0, folder.c_str(), 96, 96), nullptr);
+  EXPECT_TRUE(platform::ImageExists(0));
 }
-#endif
 
 }  // namespace
 }  // namespace mirelight
