@@ -9,7 +9,7 @@
 
 namespace mirelight::testing {
 
-// The private display of scripts/with-display.sh, where Wine draws its
+// The private display of scripts/lib/with-display.sh, where Wine draws its
 // desktop too: 1280 x 1024 screen pixels at 96 dpi.
 constexpr std::int32_t kScreenWidth = 1280;
 constexpr std::int32_t kScreenHeight = 1024;
