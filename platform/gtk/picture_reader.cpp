@@ -23,7 +23,7 @@ struct Picture {
   PictureKind kind;
   NaturalSize natural;
   ObjectRef<GdkPixbuf> raster;  // kRaster: the decoded image (a GIF's first frame alone)
-  GifFrame place;     // kRaster: where it lies on a screen of screen_width x screen_height
+  GifFrame place;  // kRaster: where it lies on a screen of screen_width x screen_height
   std::int32_t screen_width;
   std::int32_t screen_height;
   const std::uint8_t* data;  // kWmf: the caller's file bytes
