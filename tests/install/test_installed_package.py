@@ -17,8 +17,12 @@ sys.path.insert(0, os.path.join(here, "..", "e2e"))
 sys.path.insert(0, os.path.join(here, "..", "fixtures"))
 
 import atspi_driver as ui  # noqa: E402
+import linux_desktop  # noqa: E402
 import test_mirelight as e2e  # noqa: E402
 from metafiles import placeable_wmf  # noqa: E402
+
+setUpModule = e2e.setUpModule
+tearDownModule = e2e.tearDownModule
 
 
 class TestInstalledPackage(e2e.Session):
@@ -29,31 +33,34 @@ class TestInstalledPackage(e2e.Session):
         self.pictures_made.add(name)
         return path
 
+    def viewer_or_box(self):
+        """The viewer's window, once it or a message box is shown."""
+        shown = ui.wait_for("viewer or message box", lambda: self.ui.windows_titled(
+            e2e.VIEWER_TITLE) or [w for w in self.ui.app.windows() if ui._role(w) == "alert"])
+        if not isinstance(shown[0], int):
+            self.fail("a message box instead of the viewer: " + self.ui.message_box()[2])
+        return self.ui.window(e2e.VIEWER_TITLE)
+
     def test_opens_a_metafile_a_gif_and_a_jpeg(self):
         stereo_gif, _ = self.write_stereogram("stereo.gif", 300, 120, 50, seed=7)
         stereo_jpg, _ = self.write_stereogram("stereo.jpg", 300, 120, 50, seed=8)
         metafile = self.write("picture.wmf", placeable_wmf(1440, 720, 1440))  # 96 x 48 pixels
         for path in (metafile, stereo_gif, stereo_jpg):
             with self.subTest(path=os.path.basename(path)):
-                self.choose(path)
-                shown = ui.wait_for("viewer or message box", lambda: e2e.x_window_ids(e2e.VIEWER_TITLE) or [
-                    w for w in self.app.windows() if ui._role(w) == "alert"])[0]
-                if not isinstance(shown, int):
-                    self.fail("a message box instead of the viewer: " + self.app.message_box()[2])
-                wid = shown
-                icon = e2e.x_property(wid, "_NET_WM_ICON")
+                self.ui.choose(path)
+                wid = self.viewer_or_box()
+                icon = linux_desktop.x_property(wid, "_NET_WM_ICON")
                 # A picture that was not drawn comes out black; these all have
                 # something that lights up.
-                shot = e2e.screenshot(wid, os.path.join(self.shots, "shot.png"))
-                self.close_window(wid)
-                self.app.file_chooser(e2e.DIALOG_TITLE)
-                ui.wait_for("viewer to close", lambda: not e2e.x_window_ids(e2e.VIEWER_TITLE))
+                shot = self.ui.pixels(wid, os.path.join(self.shots, "shot.png"))
+                self.ui.close(wid)
+                self.ui.wait_dialog()
+                self.ui.wait_gone(e2e.VIEWER_TITLE)
                 self.assertNotEqual(shot.getextrema(), ((0, 0), (0, 0), (0, 0)), "nothing drawn")
                 # The installed icon, found by the desktop entry's name.
                 self.assertNotIn("not found", icon)
-        self.cancel()
+        self.ui.cancel()
         self.expect_exit(0)
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
