@@ -25,5 +25,5 @@ set -- $(ls -d tests/fixtures/own/* "$tmp"/library/* tests/fuzz/corpus/* |
   grep -E '\.(bmp|ico|tga|png|tif|j2k|jp2|jpg|gif|wmf|emf)$')
 status=0
 tests/tools/builds_agree.sh build/default/tests/tools/reveal_digest \
-  "wine build/windows/tests/tools/reveal_digest.exe" "$@" || status=$?
+  "scripts/lib/wine.sh build/windows/tests/tools/reveal_digest.exe" "$@" || status=$?
 exit $status

@@ -21,7 +21,7 @@ cd "$root"
 throwaway_wine wine
 "$root/scripts/lib/with-display.sh" sh -eu -c '
   wineserver -p
-  wine cmd /c exit >/dev/null 2>&1
+  scripts/lib/wine.sh cmd /c exit >/dev/null 2>&1
   status=0
   ctest --test-dir build/windows --output-on-failure "$@" || status=$?
   wineserver -k

@@ -39,5 +39,6 @@ set(ENV{PKG_CONFIG_SYSTEM_LIBRARY_PATH} /usr/x86_64-w64-mingw32/lib)
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
-# Tests and tools run under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Tests and tools run under Wine, started by scripts/lib/wine.sh, which keeps
+# the Linux side's addresses from being randomised into the ones Wine needs.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../scripts/lib/wine.sh)

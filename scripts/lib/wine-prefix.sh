@@ -13,5 +13,5 @@ if [ -f "$WINEPREFIX/system.reg" ]; then
 fi
 mkdir -p "$WINEPREFIX"
 env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-  wineboot -i >/dev/null 2>&1
+  "$(dirname "$0")/wine.sh" wineboot -i >/dev/null 2>&1
 wineserver -w

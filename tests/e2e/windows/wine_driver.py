@@ -34,8 +34,9 @@ wine_environment = {}
 Window = collections.namedtuple("Window", "title handle kind")
 
 
-MAKE_PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                           "scripts", "lib", "wine-prefix.sh")
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib")
+MAKE_PREFIX = os.path.join(SCRIPTS, "wine-prefix.sh")
+WINE = os.path.join(SCRIPTS, "wine.sh")
 
 
 def make_prefix():
@@ -56,7 +57,7 @@ def make_prefix():
     # for the whole run: started here with no pipe of the tests, which they
     # would otherwise inherit and hold open.
     subprocess.run(["wineserver", "-p"], env=wine_environment, check=True, **quiet)
-    subprocess.run(["wine", DRIVER, "gone", "no such window", "0"], env=wine_environment, **quiet)
+    subprocess.run([WINE, DRIVER, "gone", "no such window", "0"], env=wine_environment, **quiet)
 
 
 def set_up_run():
@@ -90,7 +91,7 @@ def run_wine(*args):
     outputs go through files, not pipes, which a Wine process that it starts
     could hold open after it ends."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        code = subprocess.run(["wine"] + [str(a) for a in args], env=wine_environment,
+        code = subprocess.run([WINE] + [str(a) for a in args], env=wine_environment,
                               stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                               timeout=600).returncode
         out.seek(0)
@@ -163,7 +164,7 @@ class WineDriver(Driver):
         assert DRIVER and os.path.isfile(DRIVER), "MIRELIGHT_DRIVER must name the driver"
         self.profile_before = tree_listing(self.profile)
         self.output = open(os.path.join(self.work, "program-output"), "w+b")
-        self.process = subprocess.Popen(["wine", PROGRAM], cwd=cwd, env=wine_environment,
+        self.process = subprocess.Popen([WINE, PROGRAM], cwd=cwd, env=wine_environment,
                                         stdin=subprocess.DEVNULL, stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
@@ -277,7 +278,7 @@ class WineDriver(Driver):
         said = os.path.join(self.work, "holder-output")
         with open(said, "wb") as out:
             self.helpers.append(subprocess.Popen(
-                ["wine", DRIVER, "hold", windows_path(path), "120"], env=wine_environment,
+                [WINE, DRIVER, "hold", windows_path(path), "120"], env=wine_environment,
                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL))
         for _ in range(200):
             with open(said, "rb") as out:

@@ -46,6 +46,7 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+WINE = os.path.join(ROOT, "scripts", "lib", "wine.sh")
 DIALOG_TITLE = "Select stereogram image"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Mirelight"
 PUBLISHER = "Mirelight developers"
@@ -121,7 +122,7 @@ class Wine:
             subprocess.run(["wineserver", "-k"], env=self.env)
 
     def run(self, *command):
-        result = subprocess.run(["wine", *command], env=self.env, capture_output=True, text=True)
+        result = subprocess.run([WINE, *command], env=self.env, capture_output=True, text=True)
         self.wait()
         return result
 
@@ -130,7 +131,7 @@ class Wine:
         Its output goes through files: a Wine server it starts holds on to what it was
         given, and would keep a pipe from ending."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            result = subprocess.run(["wine", *command], env=self.env, stdout=out, stderr=err)
+            result = subprocess.run([WINE, *command], env=self.env, stdout=out, stderr=err)
             out.seek(0)
             err.seek(0)
             result.stdout = out.read().decode("utf-8", "replace")
@@ -138,7 +139,7 @@ class Wine:
         return result
 
     def start(self, *command):
-        return subprocess.Popen(["wine", *command], env=self.env)
+        return subprocess.Popen([WINE, *command], env=self.env)
 
     def variable(self, name):
         """The value of an environment variable as Windows programs see it."""
