@@ -7,7 +7,7 @@
 #
 #   tests/tools/builds_agree.sh "LINUX_COMMAND" "WINDOWS_COMMAND" FILE...
 #
-# Each command is split at spaces, e.g. "wine build/windows/.../reveal_digest.exe".
+# Each command is split at spaces, e.g. "scripts/lib/wine.sh build/windows/.../reveal_digest.exe".
 set -eu
 [ $# -ge 3 ] || { echo "usage: $0 FIRST_COMMAND SECOND_COMMAND FILE..." >&2; exit 2; }
 first=$1
