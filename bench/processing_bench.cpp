@@ -8,14 +8,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "bench/full_search.h"
 #include "bench/sad_throughput.h"
 #include "bench/scalar_search.h"
 #include "platform/image_store.h"
@@ -83,6 +86,151 @@ void BM_ScalarRepeatPeriod(benchmark::State& state) {
       benchmark::Counter(SearchPairs(width, rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The search without early termination, on the same stereograms.
+void BM_FullRepeatPeriod(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  std::vector<Pixel> pixels = Stereogram(width, height);
+  ImageDescriptor source = Describe(pixels, width, height);
+  std::int32_t period = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(period = bench::FullRepeatPeriod(source, 0));
+  if (period != width / 8) state.SkipWithError("wrong period");
+  state.counters["pairs/s"] =
+      benchmark::Counter(SearchPairs(width, height), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A stereogram as drawn by hand or by a generator for people: a smooth
+// texture of colour waves with some grain, repeated every width / 8 pixels,
+// and a dome hidden in an ellipse over the middle of the picture whose depth
+// reaches a tenth of the period.
+std::vector<Pixel> RealLikeStereogram(int width, int height) {
+  const int period = width / 8;
+  testing::DotRandom random(99);
+  double phase[6];
+  for (double& p : phase) p = (random.Next() % 6283) / 1000.0;
+  std::vector<Pixel> pixels(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    Pixel* row = pixels.data() + static_cast<std::size_t>(y) * width;
+    const double dy = (y - height / 2.0) / (height / 3.0);
+    for (int x = 0; x < width; ++x) {
+      const double dx = (x - width / 2.0) / (width / 4.0);
+      const double inside = 1.0 - dx * dx - dy * dy;
+      const int separation = period - (inside > 0 ? static_cast<int>(inside * period / 10) : 0);
+      if (x >= separation) {
+        row[x] = row[x - separation];
+        continue;
+      }
+      Pixel word = 0;
+      for (int c = 0; c < 3; ++c) {
+        const double wave = std::sin(x * 0.05 * (c + 1) + phase[c]) +
+                            std::sin(y * 0.03 * (c + 2) + x * 0.02 + phase[3 + c]);
+        const int grain = static_cast<int>(random.Next() % 24);
+        word |= static_cast<Pixel>(std::clamp(static_cast<int>(116 + 55 * wave) + grain, 0, 255))
+                << (8 * c);
+      }
+      row[x] = word;
+    }
+  }
+  return pixels;
+}
+
+// The pictures the search is timed on against the full search.
+enum class Picture { kRealLike, kRepeatedRows, kFlat, kNoise };
+
+const char* PictureName(Picture picture) {
+  switch (picture) {
+    case Picture::kRealLike:
+      return "real-like stereogram";
+    case Picture::kRepeatedRows:
+      return "stereogram, rows 8 times";
+    case Picture::kFlat:
+      return "flat canvas";
+    case Picture::kNoise:
+      return "noise";
+  }
+  return "?";
+}
+
+std::vector<Pixel> MakePicture(Picture picture, int width, int height) {
+  switch (picture) {
+    case Picture::kRealLike:
+      return RealLikeStereogram(width, height);
+    case Picture::kRepeatedRows: {
+      // An enlarged picture: every row of a stereogram 8 times.
+      std::vector<Pixel> small = RealLikeStereogram(width, (height + 7) / 8);
+      std::vector<Pixel> pixels(static_cast<std::size_t>(width) * height);
+      for (int y = 0; y < height; ++y) {
+        std::copy_n(small.begin() + static_cast<std::size_t>(y / 8) * width, width,
+                    pixels.begin() + static_cast<std::size_t>(y) * width);
+      }
+      return pixels;
+    }
+    case Picture::kFlat:
+      return std::vector<Pixel>(static_cast<std::size_t>(width) * height, 0x00D8D4C8u);
+    case Picture::kNoise: {
+      std::vector<Pixel> pixels = testing::RandomWords(static_cast<std::size_t>(width) * height, 7);
+      for (Pixel& p : pixels) p &= 0xFFFFFFu;
+      return pixels;
+    }
+  }
+  return {};
+}
+
+double ThreadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The full search and FindRepeatPeriod in turn on one picture, several
+// rounds, in processor time of this thread: the median of the rounds'
+// ratios new / full holds up on a busy machine better than either time.
+// Both must give the same period.
+void BM_SearchAgainstFull(benchmark::State& state) {
+  const Picture picture = static_cast<Picture>(state.range(0));
+  const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+  const int rounds = static_cast<int>(state.range(3));
+  std::vector<Pixel> pixels = MakePicture(picture, width, height);
+  ImageDescriptor source = Describe(pixels, width, height);
+  std::vector<double> full_ms, new_ms, ratios;
+  for (auto _ : state) {
+    for (int round = 0; round < rounds; ++round) {
+      const double start = ThreadMs();
+      const std::int32_t full = bench::FullRepeatPeriod(source, -1);
+      const double middle = ThreadMs();
+      SharedValues shared;
+      shared.DetectedPeriod = -1;
+      FindRepeatPeriod(source, shared);
+      const double end = ThreadMs();
+      if (shared.DetectedPeriod != full) state.SkipWithError("the periods differ");
+      full_ms.push_back(middle - start);
+      new_ms.push_back(end - middle);
+      ratios.push_back((end - middle) / (middle - start));
+    }
+  }
+  state.counters["full_ms"] = MedianOf(full_ms);
+  state.counters["new_ms"] = MedianOf(new_ms);
+  state.counters["new/full"] = MedianOf(ratios);
+  state.SetLabel(PictureName(picture));
+}
+
+// FindRepeatPeriod alone on the widest and highest flat canvas, whose full
+// search would take a minute.
+void BM_FlatCanvasSearch(benchmark::State& state) {
+  const int width = 32767, height = 16383;
+  std::vector<Pixel> pixels = MakePicture(Picture::kFlat, width, height);
+  ImageDescriptor source = Describe(pixels, width, height);
+  for (auto _ : state) {
+    SharedValues shared;
+    FindRepeatPeriod(source, shared);
+    benchmark::DoNotOptimize(shared.DetectedPeriod);
+  }
+}
+
 // Pixel pairs per second of the instruction the active search kernel is
 // built on, the search's bound: the rate of the fastest of many short runs,
 // since other work on the machine can only ever slow a run down.
@@ -140,6 +288,17 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SearchBound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRepeatPeriod)->Apply(Sizes);
+BENCHMARK(BM_FullRepeatPeriod)->Apply(Sizes);
+// Picture, width, height, paired rounds.
+BENCHMARK(BM_SearchAgainstFull)
+    ->Args({static_cast<int>(Picture::kRealLike), 4000, 3000, 7})
+    ->Args({static_cast<int>(Picture::kRealLike), 16000, 8000, 3})
+    ->Args({static_cast<int>(Picture::kRepeatedRows), 4000, 3000, 7})
+    ->Args({static_cast<int>(Picture::kFlat), 4000, 3000, 7})
+    ->Args({static_cast<int>(Picture::kNoise), 4000, 3000, 7})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatCanvasSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScalarRepeatPeriod)->Apply(Sizes)->Iterations(1);
 BENCHMARK(BM_MakeDifferenceImage)->Apply(Sizes);
 BENCHMARK(BM_StretchLevels)->Apply(Sizes);
@@ -412,18 +571,36 @@ class TableReporter : public benchmark::ConsoleReporter {
       std::printf("\nOne-core bound of the search (%s, cache-resident): %.1f G pairs/s\n",
                   bench::SearchBoundInstruction(isa), bound / 1e9);
     }
-    std::printf("Period search (%s kernel; processor time):\n", IsaName(isa));
-    std::printf("  %-10s %10s %14s %12s %10s\n", "size", "ms", "G pairs/s", "x scalar",
-                "% of bound");
+    std::printf(
+        "Period search (%s kernel; processor time; the rates are the full search's pairs):\n",
+        IsaName(isa));
+    std::printf("  %-10s %10s %14s %12s %10s %10s %9s\n", "size", "full ms", "G pairs/s",
+                "x scalar", "% of bound", "ms", "new/full");
     for (const Size& s : kSizes) {
       const std::string args = std::to_string(s.width) + "/" + std::to_string(s.height);
-      const double fast = Counter("BM_FindRepeatPeriod", args, "pairs/s");
+      const double full = Counter("BM_FullRepeatPeriod", args, "pairs/s");
       const double scalar = Counter("BM_ScalarRepeatPeriod", args, "pairs/s");
-      if (fast <= 0) continue;
-      std::printf("  %-10s %10.1f %14.1f %11.0fx %9.0f%%\n",
-                  (std::to_string(s.width) + "x" + std::to_string(s.height)).c_str(),
-                  results_["BM_FindRepeatPeriod"][args].ms, fast / 1e9,
-                  scalar > 0 ? fast / scalar : 0.0, bound > 0 ? 100.0 * fast / bound : 0.0);
+      const double full_ms = results_["BM_FullRepeatPeriod"][args].ms;
+      const double ms = results_["BM_FindRepeatPeriod"][args].ms;
+      if (full <= 0) continue;
+      std::printf("  %-10s %10.1f %14.1f %11.0fx %9.0f%% %10.1f %9.2f\n",
+                  (std::to_string(s.width) + "x" + std::to_string(s.height)).c_str(), full_ms,
+                  full / 1e9, scalar > 0 ? full / scalar : 0.0,
+                  bound > 0 ? 100.0 * full / bound : 0.0, ms, ms / full_ms);
+    }
+    std::printf("Against the full search, paired rounds (median of each):\n");
+    std::printf("  %-26s %12s %10s %10s %9s\n", "picture", "size", "full ms", "ms", "new/full");
+    for (const auto& [args, entry] : results_["BM_SearchAgainstFull"]) {
+      int picture = 0, width = 0, height = 0, rounds = 0;
+      std::sscanf(args.c_str(), "%d/%d/%d/%d", &picture, &width, &height, &rounds);
+      std::printf("  %-26s %12s %10.1f %10.1f %9.3f\n", PictureName(static_cast<Picture>(picture)),
+                  (std::to_string(width) + "x" + std::to_string(height)).c_str(),
+                  entry.counters.at("full_ms"), entry.counters.at("new_ms"),
+                  entry.counters.at("new/full"));
+    }
+    if (results_.count("BM_FlatCanvasSearch")) {
+      std::printf("  flat canvas 32767x16383, the search alone: %.1f ms\n",
+                  results_["BM_FlatCanvasSearch"][""].ms);
     }
     if (g_normal.valid && results_.count("BM_JpegDecode")) {
       const double jpeg = results_["BM_JpegDecode"][""].ms;

@@ -80,9 +80,11 @@ struct SharedValues {
 // Optional observer of a search, for tests and benchmarks: called once per
 // shift, in ascending order, after the shift has been scanned, with the
 // progress value published when it began, its difference sum and its score.
+// `summed` is false for a shift that was dropped because a shift preferred to
+// it was known: its sum and score may then cover only part of the rows.
 struct SearchTrace {
   void (*on_shift)(void* context, std::int32_t shift, std::int32_t percent, std::int64_t sum,
-                   float score) = nullptr;
+                   float score, bool summed) = nullptr;
   void* context = nullptr;
 };
 
@@ -92,12 +94,20 @@ struct SearchTrace {
 // rows 0, 2, 4, ..., scores sum / (H * (W - 2s)) as a 32-bit float, and keeps
 // the smallest non-zero score (ties keep the smaller shift).
 // Publishes ProgressPercent at the start of every shift and leaves it at 100
-// on every way out; writes DetectedPeriod only when a shift is accepted.
+// on every way out; writes DetectedPeriod only when a shift is accepted, and
+// leaves it as the full search over every shift would.
+// A sample of the rows points to a shift near the best, which is summed in
+// full with its neighbours; the best of them is the first bound. Then every
+// shift is summed a block of rows at a time and dropped as soon as its partial
+// score shows that the bound would be preferred to it; each accepted shift
+// becomes the bound. Rows of one colour are skipped and a row equal to the
+// one scanned before it is summed once and counted again, which keeps every
+// sum that decides the result exact.
 // Shifts are summed several hundred at a time in one sweep over the rows;
 // the progress values of a sweep's shifts are published in order as it
-// begins. Runs on the caller's thread; the sum kernel (SSE2, AVX2, AVX-512 or
-// portable) is chosen once from the processor's features, and every kernel
-// gives the same sums.
+// passes over the rows. Runs on the caller's thread; the sum kernel (SSE2,
+// AVX2, AVX-512 or portable) is chosen once from the processor's features,
+// and every kernel gives the same sums.
 void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
                       const SearchTrace* trace = nullptr);
 

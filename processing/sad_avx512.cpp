@@ -203,13 +203,33 @@ MIRELIGHT_AVX512 void Batch(const std::uint8_t* planes, std::int32_t width,
   RemainingColumns<K>(planes, width, plane_stride, plane_rows, first, count, shared, sums);
 }
 
+// The shifts of one run over the plane rows: 24 at a time while enough are
+// left, then 8 while a batch of 8 costs less than pairs (5 instructions
+// against 6 for five shifts), then 2, so that a short run costs what its
+// shifts cost.
+MIRELIGHT_AVX512 void RunSums(const std::uint8_t* planes, std::int32_t width,
+                              std::int64_t plane_stride, std::int32_t plane_rows,
+                              const ShiftRun& run) {
+  constexpr std::int32_t kWide = 24, kNarrow = 8, kPair = 2;
+  std::int32_t k = 0;
+  for (; run.count - k >= kWide; k += kWide) {
+    Batch<kWide>(planes, width, plane_stride, plane_rows, run.first + k, kWide, run.sums + k);
+  }
+  for (; run.count - k >= 5; k += kNarrow) {
+    Batch<kNarrow>(planes, width, plane_stride, plane_rows, run.first + k,
+                   std::min(kNarrow, run.count - k), run.sums + k);
+  }
+  for (; k < run.count; k += kPair) {
+    Batch<kPair>(planes, width, plane_stride, plane_rows, run.first + k,
+                 std::min(kPair, run.count - k), run.sums + k);
+  }
+}
+
 }  // namespace
 
 MIRELIGHT_AVX512 void ShiftSumsAvx512(const Pixel* rows, std::int32_t width, std::int64_t stride,
-                                      std::int32_t row_count, std::int32_t first_shift,
-                                      std::int32_t count, std::int64_t* sums,
-                                      std::uint8_t* scratch) {
-  constexpr std::int32_t kWide = 24, kNarrow = 8;
+                                      std::int32_t row_count, const ShiftRun* runs,
+                                      std::int32_t run_count, std::uint8_t* scratch) {
   const std::int64_t plane_stride = PlaneStride(width);
   // Three plane rows of the widest image take 98,496 bytes: at least one row
   // always fits.
@@ -218,13 +238,8 @@ MIRELIGHT_AVX512 void ShiftSumsAvx512(const Pixel* rows, std::int32_t width, std
   for (std::int32_t r = 0; r < row_count; r += rows_per_part) {
     const std::int32_t n = std::min(rows_per_part, row_count - r);
     SplitPlanes(rows + r * stride, width, stride, n, scratch, plane_stride);
-    std::int32_t k = 0;
-    for (; count - k >= kWide; k += kWide) {
-      Batch<kWide>(scratch, width, plane_stride, 3 * n, first_shift + k, kWide, sums + k);
-    }
-    for (; k < count; k += kNarrow) {
-      Batch<kNarrow>(scratch, width, plane_stride, 3 * n, first_shift + k,
-                     std::min(kNarrow, count - k), sums + k);
+    for (const ShiftRun* run = runs; run < runs + run_count; ++run) {
+      RunSums(scratch, width, plane_stride, 3 * n, *run);
     }
   }
 }

@@ -11,16 +11,26 @@
 
 namespace mirelight::sad {
 
-// Adds to sums[k], for k = 0 .. count - 1 and shift s = first_shift + k, the
-// sum of |dR| + |dG| + |dB| between row[x] and row[x + s] for x = 0 .. width -
-// s - 1, top bytes ignored, over `row_count` rows that start at `rows` and lie
-// `stride` words apart. Requires width >= 1, count >= 1, 0 <= first_shift and
-// first_shift + count <= width. Reads nothing outside those rows. `scratch`
-// is kScratchBytes of 64-byte aligned memory of the caller's that a kernel
-// may overwrite.
+// Consecutive shifts first .. first + count - 1 whose sums a kernel adds to
+// sums[0] .. sums[count - 1].
+struct ShiftRun {
+  std::int32_t first;
+  std::int32_t count;
+  std::int64_t* sums;
+};
+
+// Adds to run.sums[k], for every run of the `run_count` at `runs`, k = 0 ..
+// run.count - 1 and shift s = run.first + k, the sum of |dR| + |dG| + |dB|
+// between row[x] and row[x + s] for x = 0 .. width - s - 1, top bytes
+// ignored, over `row_count` rows that start at `rows` and lie `stride` words
+// apart. Requires width >= 1 and, for every run, count >= 1, 0 <= first and
+// first + count <= width. Reads nothing outside those rows. `scratch` is
+// kScratchBytes of 64-byte aligned memory of the caller's that a kernel may
+// overwrite; a kernel that prepares the rows for its instructions does so
+// once for all the runs.
 using ShiftSums = void (*)(const Pixel* rows, std::int32_t width, std::int64_t stride,
-                           std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                           std::int64_t* sums, std::uint8_t* scratch);
+                           std::int32_t row_count, const ShiftRun* runs, std::int32_t run_count,
+                           std::uint8_t* scratch);
 
 // Size of every kernel's scratch memory.
 inline constexpr std::int64_t kScratchBytes = 256 * 1024;
@@ -57,18 +67,18 @@ inline std::int32_t PairSad(Pixel a, Pixel b) {
 }
 
 void ShiftSumsPortable(const Pixel* rows, std::int32_t width, std::int64_t stride,
-                       std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                       std::int64_t* sums, std::uint8_t* scratch);
+                       std::int32_t row_count, const ShiftRun* runs, std::int32_t run_count,
+                       std::uint8_t* scratch);
 #if defined(__x86_64__)
 void ShiftSumsSse2(const Pixel* rows, std::int32_t width, std::int64_t stride,
-                   std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                   std::int64_t* sums, std::uint8_t* scratch);
+                   std::int32_t row_count, const ShiftRun* runs, std::int32_t run_count,
+                   std::uint8_t* scratch);
 void ShiftSumsAvx2(const Pixel* rows, std::int32_t width, std::int64_t stride,
-                   std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                   std::int64_t* sums, std::uint8_t* scratch);
+                   std::int32_t row_count, const ShiftRun* runs, std::int32_t run_count,
+                   std::uint8_t* scratch);
 void ShiftSumsAvx512(const Pixel* rows, std::int32_t width, std::int64_t stride,
-                     std::int32_t row_count, std::int32_t first_shift, std::int32_t count,
-                     std::int64_t* sums, std::uint8_t* scratch);
+                     std::int32_t row_count, const ShiftRun* runs, std::int32_t run_count,
+                     std::uint8_t* scratch);
 #endif
 
 }  // namespace mirelight::sad

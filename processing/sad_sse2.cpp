@@ -50,9 +50,9 @@ struct Sse2Words {
 
 MIRELIGHT_WORDS_TARGET void ShiftSumsSse2(const Pixel* rows, std::int32_t width,
                                           std::int64_t stride, std::int32_t row_count,
-                                          std::int32_t first_shift, std::int32_t count,
-                                          std::int64_t* sums, std::uint8_t* /*scratch*/) {
-  words::ShiftSums<Sse2Words>(rows, width, stride, row_count, first_shift, count, sums);
+                                          const ShiftRun* runs, std::int32_t run_count,
+                                          std::uint8_t* /*scratch*/) {
+  words::ShiftSums<Sse2Words>(rows, width, stride, row_count, runs, run_count);
 }
 
 }  // namespace mirelight::sad

@@ -7,7 +7,8 @@
 // its instruction set, and a traits struct of internal linkage:
 //   Vector (a vector of 64-bit lanes: 0 is Vector{}, & and | work on it),
 //   kLanes (words a vector holds), kWideBatch (shifts summed side by side
-//   while enough are left; 4 at a time after them), Load(p) (unaligned),
+//   while enough are left; 4 and then 1 at a time after them), Load(p)
+//   (unaligned),
 //   Low24() (0x00FFFFFF in every word), AddSad(sum, a, b) (the byte sums of
 //   |a - b| added to the lanes of sum), NoTopBits(v) (no word of v has a bit
 //   set in its top byte), Reduce(v) (the sum of the lanes), and Lanes,
@@ -116,31 +117,37 @@ MIRELIGHT_WORDS_TARGET void Batch(const Pixel* rows, std::int32_t width, std::in
   }
 }
 
+// The shifts of one run: kWideBatch at a time while enough are left, then
+// 4, then one by one, so that a short run costs what its shifts cost.
 template <typename V, bool kMask>
 MIRELIGHT_WORDS_TARGET void Sums(const Pixel* rows, std::int32_t width, std::int64_t stride,
-                                 std::int32_t row_count, std::int32_t first_shift,
-                                 std::int32_t count, std::int64_t* sums) {
+                                 std::int32_t row_count, const ShiftRun& run) {
   constexpr std::int32_t kNarrow = 4;
   std::int32_t k = 0;
-  for (; count - k >= V::kWideBatch; k += V::kWideBatch) {
-    Batch<V, kMask, V::kWideBatch>(rows, width, stride, row_count, first_shift + k, V::kWideBatch,
-                                   sums + k);
+  for (; run.count - k >= V::kWideBatch; k += V::kWideBatch) {
+    Batch<V, kMask, V::kWideBatch>(rows, width, stride, row_count, run.first + k, V::kWideBatch,
+                                   run.sums + k);
   }
-  for (; k < count; k += kNarrow) {
-    const std::int32_t n = count - k < kNarrow ? count - k : kNarrow;
-    Batch<V, kMask, kNarrow>(rows, width, stride, row_count, first_shift + k, n, sums + k);
+  for (; run.count - k >= kNarrow; k += kNarrow) {
+    Batch<V, kMask, kNarrow>(rows, width, stride, row_count, run.first + k, kNarrow, run.sums + k);
+  }
+  for (; k < run.count; ++k) {
+    Batch<V, kMask, 1>(rows, width, stride, row_count, run.first + k, 1, run.sums + k);
   }
 }
 
 // A ShiftSums (sad_kernels.h) over vectors V; needs no scratch memory.
 template <typename V>
 MIRELIGHT_WORDS_TARGET void ShiftSums(const Pixel* rows, std::int32_t width, std::int64_t stride,
-                                      std::int32_t row_count, std::int32_t first_shift,
-                                      std::int32_t count, std::int64_t* sums) {
-  if (TopBytesClear<V>(rows, width, stride, row_count)) {
-    Sums<V, false>(rows, width, stride, row_count, first_shift, count, sums);
-  } else {
-    Sums<V, true>(rows, width, stride, row_count, first_shift, count, sums);
+                                      std::int32_t row_count, const ShiftRun* runs,
+                                      std::int32_t run_count) {
+  const bool clear = TopBytesClear<V>(rows, width, stride, row_count);
+  for (const ShiftRun* run = runs; run < runs + run_count; ++run) {
+    if (clear) {
+      Sums<V, false>(rows, width, stride, row_count, *run);
+    } else {
+      Sums<V, true>(rows, width, stride, row_count, *run);
+    }
   }
 }
 

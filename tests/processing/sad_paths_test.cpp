@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "processing/processing.h"
@@ -34,6 +36,39 @@ class SadPaths : public ::testing::Test {
   Scratch scratch;
 };
 
+// Runs of consecutive shifts, {first, count} each.
+using Runs = std::vector<std::pair<int, int>>;
+
+// The sums `kernel` adds for the shifts of `runs`, one after the other, over
+// `rows` rows `stride` words apart.
+std::vector<std::int64_t> RunSums(sad::ShiftSums kernel, const Pixel* pixels, int width,
+                                  std::int64_t stride, int rows, const Runs& runs,
+                                  std::uint8_t* scratch) {
+  std::size_t total = 0;
+  for (const auto& run : runs) total += run.second;
+  std::vector<std::int64_t> sums(total, 0);
+  std::vector<sad::ShiftRun> list;
+  std::size_t used = 0;
+  for (const auto& [first, count] : runs) {
+    list.push_back({first, count, sums.data() + used});
+    used += count;
+  }
+  kernel(pixels, width, stride, rows, list.data(), static_cast<std::int32_t>(list.size()), scratch);
+  return sums;
+}
+
+// Runs of 1 to 30 shifts over 0 .. width - 1, with gaps of 0 to 3 shifts.
+Runs ScatteredRuns(int width, std::uint32_t seed) {
+  testing::DotRandom random(seed);
+  Runs runs;
+  for (int first = static_cast<int>(random.Next() % 4); first < width;) {
+    const int count = std::min(1 + static_cast<int>(random.Next() % 30), width - first);
+    runs.push_back({first, count});
+    first += count + static_cast<int>(random.Next() % 4);
+  }
+  return runs;
+}
+
 // Random words with random top bytes; a few runs of equal words so that some
 // sums are 0.
 std::vector<Pixel> Noise(std::size_t count, std::uint32_t seed) {
@@ -50,8 +85,8 @@ TEST_F(SadPaths, PortableAndPlainPairsAgree) {
   // pairs added one at a time, with channels taken apart by hand.
   const int width = 37, rows = 3;
   const std::vector<Pixel> pixels = Noise(width * rows * 2, 5);
-  std::vector<std::int64_t> sums(width, 0);
-  sad::ShiftSumsPortable(pixels.data(), width, 2 * width, rows, 0, width, sums.data(), scratch);
+  const std::vector<std::int64_t> sums =
+      RunSums(sad::ShiftSumsPortable, pixels.data(), width, 2 * width, rows, {{0, width}}, scratch);
   for (int s = 0; s < width; ++s) {
     std::int64_t expected = 0;
     for (int r = 0; r < rows; ++r) {
@@ -82,7 +117,8 @@ std::vector<Pixel> Rows(int width, std::int64_t stride, int rows, TopBytes top) 
 
 TEST_F(SadPaths, KernelsMatchThePortableSums) {
   // Every width 1..300, every run of shifts that fits, in pieces of several
-  // sizes, so that batches, partial batches and every tail length are met.
+  // sizes, so that batches, partial batches and every tail length are met;
+  // then scattered runs of every short length in one call.
   for (Isa path : FastPaths()) {
     const sad::ShiftSums kernel = (*sad::Choice().Version(path));
     for (int width = 1; width <= 300; ++width) {
@@ -90,16 +126,19 @@ TEST_F(SadPaths, KernelsMatchThePortableSums) {
       const std::int64_t stride = width + width % 3;
       const TopBytes top = static_cast<TopBytes>(width % 3);
       const std::vector<Pixel> pixels = Rows(width, stride, rows, top);
+      std::vector<Runs> calls;
       for (int piece : {1, 5, 13, 24, 31, 96, 128, 200}) {
         for (int first = 0; first < width; first += piece) {
-          const int count = std::min(piece, width - first);
-          std::vector<std::int64_t> want(count, 0), got(count, 0);
-          sad::ShiftSumsPortable(pixels.data(), width, stride, rows, first, count, want.data(),
-                                 scratch);
-          kernel(pixels.data(), width, stride, rows, first, count, got.data(), scratch);
-          ASSERT_EQ(got, want) << IsaName(path) << " width " << width << " top bytes "
-                               << static_cast<int>(top) << " shifts " << first << "+" << count;
+          calls.push_back({{first, std::min(piece, width - first)}});
         }
+      }
+      calls.push_back(ScatteredRuns(width, width));
+      for (const Runs& runs : calls) {
+        ASSERT_EQ(
+            RunSums(kernel, pixels.data(), width, stride, rows, runs, scratch),
+            RunSums(sad::ShiftSumsPortable, pixels.data(), width, stride, rows, runs, scratch))
+            << IsaName(path) << " width " << width << " top bytes " << static_cast<int>(top)
+            << " runs from " << runs.front().first << " (" << runs.size() << " runs)";
       }
     }
   }
@@ -112,10 +151,12 @@ TEST_F(SadPaths, KernelsReadNothingPastTheRows) {
     for (int width : {1, 3, 17, 33, 100}) {
       std::vector<Pixel> pixels = Noise(width, 9);
       pixels.shrink_to_fit();
-      std::vector<std::int64_t> want(width, 0), got(width, 0);
-      sad::ShiftSumsPortable(pixels.data(), width, width, 1, 0, width, want.data(), scratch);
-      (*sad::Choice().Version(path))(pixels.data(), width, width, 1, 0, width, got.data(), scratch);
-      EXPECT_EQ(got, want) << IsaName(path) << " width " << width;
+      for (const Runs& runs : {Runs{{0, width}}, ScatteredRuns(width, 3)}) {
+        EXPECT_EQ(
+            RunSums(*sad::Choice().Version(path), pixels.data(), width, width, 1, runs, scratch),
+            RunSums(sad::ShiftSumsPortable, pixels.data(), width, width, 1, runs, scratch))
+            << IsaName(path) << " width " << width;
+      }
     }
   }
 }
@@ -127,15 +168,16 @@ TEST_F(SadPaths, SumsBeyond32BitsAgree) {
   testing::DotRandom random(3);
   std::vector<Pixel> pixels(static_cast<std::size_t>(width) * rows);
   for (Pixel& p : pixels) p = (random.Next() >> 31) ? 0xFFFFFFFFu : 0x00000000u;
-  std::vector<std::int64_t> want(3, 0);
-  sad::ShiftSumsPortable(pixels.data(), width, width, rows, 1, 3, want.data(), scratch);
+  const std::vector<std::int64_t> want =
+      RunSums(sad::ShiftSumsPortable, pixels.data(), width, width, rows, {{1, 3}}, scratch);
   ASSERT_GT(want[0], std::int64_t{1} << 31);
   for (Pixel top : {0xFF000000u, 0u}) {
     for (Pixel& p : pixels) p = p != 0 ? (0xFFFFFFu | top) : 0u;
     for (Isa path : FastPaths()) {
-      std::vector<std::int64_t> got(3, 0);
-      (*sad::Choice().Version(path))(pixels.data(), width, width, rows, 1, 3, got.data(), scratch);
-      EXPECT_EQ(got, want) << IsaName(path) << " top bytes " << (top != 0);
+      EXPECT_EQ(RunSums(*sad::Choice().Version(path), pixels.data(), width, width, rows, {{1, 3}},
+                        scratch),
+                want)
+          << IsaName(path) << " top bytes " << (top != 0);
     }
   }
 }
@@ -144,12 +186,13 @@ struct Step {
   std::int32_t shift, percent;
   std::int64_t sum;
   float score;
+  bool summed;
   bool operator==(const Step&) const = default;
 };
 
-void Record(void* context, std::int32_t shift, std::int32_t percent, std::int64_t sum,
-            float score) {
-  static_cast<std::vector<Step>*>(context)->push_back({shift, percent, sum, score});
+void Record(void* context, std::int32_t shift, std::int32_t percent, std::int64_t sum, float score,
+            bool summed) {
+  static_cast<std::vector<Step>*>(context)->push_back({shift, percent, sum, score, summed});
 }
 
 struct Outcome {
