@@ -9,7 +9,7 @@
 
 #include "platform/gtk/desktop_internal.h"
 #include "platform/gtk/glib_owner.h"
-#include "platform/images/label_box.h"
+#include "platform/desktop_helpers/label_box.h"
 
 namespace mirelight::platform::desktop {
 

@@ -20,6 +20,26 @@ struct DisplayFigures {
   std::int32_t dpi_y = kNoDisplayDpi;
 };
 
+// What a toolkit tells of the monitor the program fits to, and what the
+// output itself tells where the toolkit's geometry is not in its pixels.
+struct MonitorReading {
+  std::int32_t width = 0;  // the toolkit's geometry, in toolkit units
+  std::int32_t height = 0;
+  std::int32_t scale = 1;  // screen pixels per toolkit unit
+  double unit_dpi = 0;     // dots per toolkit unit and inch; 0 when not told
+  // The output's current mode in device pixels, as the hardware runs it
+  // (before any turn); 0 by 0 when not known.
+  std::int32_t mode_width = 0;
+  std::int32_t mode_height = 0;
+  bool quarter_turned = false;  // the output shows its mode turned by 90 or 270 degrees
+};
+
+// The figures of a monitor: its size is the output's mode, turned as the
+// output shows it, where one is known, and otherwise the geometry times the
+// scale; its resolution is the toolkit's (96 when not told) times the scale.
+// Not known when the size has no area.
+DisplayFigures FiguresOf(const MonitorReading& monitor);
+
 // The display's size: false, and both 0, when it is not known.
 bool DisplaySizeOf(const DisplayFigures& display, std::int32_t* width, std::int32_t* height);
 
