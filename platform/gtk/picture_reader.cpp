@@ -49,7 +49,22 @@ const char* RasterLoaderFor(PictureFormat format) {
   }
 }
 
+// The load budget's part for each pixel of a raster of `format`.
+std::int64_t RasterNanosecondsPerPixel(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kBmp:
+      return kBmpNanosecondsPerPixel;
+    case PictureFormat::kIco:
+      return kIcoNanosecondsPerPixel;
+    case PictureFormat::kJpeg:
+      return kJpegNanosecondsPerPixel;
+    default:
+      return kGifNanosecondsPerPixel;
+  }
+}
+
 struct Prepared {
+  std::int64_t nanoseconds_per_pixel;  // the load budget's part
   bool too_large;
   std::int32_t width;  // forced size for a rendering, or 0
   std::int32_t height;
@@ -59,7 +74,7 @@ struct Prepared {
 // the loader allocates it; forces the size of a metafile rendering.
 void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer user) {
   auto* prepared = static_cast<Prepared*>(user);
-  AnnounceLoadPixels(std::int64_t{width} * height);
+  AnnounceLoadPixels(std::int64_t{width} * height, prepared->nanoseconds_per_pixel);
   if (prepared->width > 0) {
     gdk_pixbuf_loader_set_size(loader, prepared->width, prepared->height);
   } else if (width > 0 && height > 0 && !ImageSizeAllowed(width, height)) {
@@ -96,9 +111,11 @@ bool PixbufUsable(const GdkPixbuf* pixbuf) {
 
 // Runs the gdk-pixbuf loader `type` over the bytes; a forced size of 0 keeps
 // the natural one. Returns a new reference, or null.
-ObjectRef<GdkPixbuf> LoadPixbuf(const char* type, const std::uint8_t* data, std::size_t size,
-                                std::int32_t width, std::int32_t height) {
-  Prepared prepared{false, width, height};  // outlives the loader that reports to it
+ObjectRef<GdkPixbuf> LoadPixbuf(const char* type, std::int64_t nanoseconds_per_pixel,
+                                const std::uint8_t* data, std::size_t size, std::int32_t width,
+                                std::int32_t height) {
+  Prepared prepared{nanoseconds_per_pixel, false, width,
+                    height};  // outlives the loader that reports to it
   const ObjectRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, nullptr));
   if (loader == nullptr) return nullptr;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &prepared);
@@ -120,15 +137,18 @@ bool ReadGifFrame(Picture& picture, const std::uint8_t* data, std::size_t size) 
                                             std::uint8_t[GifOfFirstFrameLength(frame)]);
   if (alone == nullptr) return false;
   WriteGifOfFirstFrame(data, frame, alone.get());
-  picture.raster = LoadPixbuf("gif", alone.get(), GifOfFirstFrameLength(frame), 0, 0);
+  picture.raster =
+      LoadPixbuf("gif", kGifNanosecondsPerPixel, alone.get(), GifOfFirstFrameLength(frame), 0, 0);
   picture.place = frame;
   GifScreenSize(data, &picture.screen_width, &picture.screen_height);
   return picture.raster != nullptr;
 }
 
 // Any other raster, which fills its screen.
-bool ReadRaster(Picture& picture, const char* type, const std::uint8_t* data, std::size_t size) {
-  picture.raster = LoadPixbuf(type, data, size, 0, 0);
+bool ReadRaster(Picture& picture, PictureFormat format, const std::uint8_t* data,
+                std::size_t size) {
+  picture.raster =
+      LoadPixbuf(RasterLoaderFor(format), RasterNanosecondsPerPixel(format), data, size, 0, 0);
   if (picture.raster == nullptr) return false;
   picture.screen_width = picture.place.width = gdk_pixbuf_get_width(picture.raster.get());
   picture.screen_height = picture.place.height = gdk_pixbuf_get_height(picture.raster.get());
@@ -164,8 +184,8 @@ void CopyPixbuf(const GdkPixbuf* pixbuf, Bitmap& target, std::int32_t left, std:
 // no load runs (the rendering is the work of the load that asked for it).
 ObjectRef<GdkPixbuf> DrawWmf(const Picture& picture, std::int32_t width, std::int32_t height) {
   const LoadBudget budget(picture.size);
-  AnnounceLoadPixels(std::int64_t{width} * height);
-  return LoadPixbuf("wmf", picture.data, picture.size, width, height);
+  AnnounceLoadPixels(std::int64_t{width} * height, kMetafileNanosecondsPerPixel);
+  return LoadPixbuf("wmf", kMetafileNanosecondsPerPixel, picture.data, picture.size, width, height);
 }
 
 }  // namespace
@@ -179,10 +199,10 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
   picture->size = size;
   bool ok = false;
   const PictureFormat format = CheckPictureFile(data, size);
-  if (const char* type = RasterLoaderFor(format)) {
+  if (RasterLoaderFor(format) != nullptr) {
     picture->kind = PictureKind::kRaster;
     ok = format == PictureFormat::kGif ? ReadGifFrame(*picture, data, size)
-                                       : ReadRaster(*picture, type, data, size);
+                                       : ReadRaster(*picture, format, data, size);
     picture->natural =
         RasterNaturalSize(picture->screen_width, picture->screen_height, x_dpi, y_dpi);
   } else if (format == PictureFormat::kWmf) {

@@ -132,7 +132,7 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::
     height /= 2;  // colour rows, then as many mask rows
   }
   if (!ImageSizeAllowed(width, height)) return nullptr;
-  AnnounceLoadPixels(width * height);
+  AnnounceLoadPixels(width * height, kBmpNanosecondsPerPixel);
 
   switch (compression) {
     case kRgb:

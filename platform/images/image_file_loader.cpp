@@ -48,7 +48,7 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
     }
   }
   if (chosen == nullptr) return LoadOutcome::kNotLoaded;
-  AnnounceLoadPixels(std::int64_t{job.width} * job.height);
+  AnnounceLoadPixels(std::int64_t{job.width} * job.height, chosen->nanoseconds_per_pixel);
 
   // A picture whose pass the machine cannot hold now is refused before its
   // bitmap is made, and no other reader may try it.

@@ -5,9 +5,11 @@
 // once the budget is used, so an unknown bomb costs at most the budget.
 //
 // The budget follows what a real picture costs: a fixed part, a part for
-// every byte of the file and one for every pixel announced, so that no
-// legitimate picture comes near it. It counts the processor time of the
-// loading thread, which does not grow when the machine is busy.
+// every byte of the file and one for every pixel announced, at four times
+// what a legitimate picture of the format costs (docs/bounds.md gives the
+// measurements), so that no legitimate picture comes near it. It counts the
+// processor time of the loading thread, which does not grow when the machine
+// is busy.
 //
 // Threads: a budget belongs to the thread that started it.
 #pragma once
@@ -17,12 +19,36 @@
 
 namespace mirelight::platform {
 
+// The fixed part: what a process spends on a small file before it decodes.
 inline constexpr std::int64_t kLoadBudgetBaseNanoseconds = 2'000'000'000;
+// The part for each byte of the file.
 inline constexpr std::int64_t kLoadBudgetNanosecondsPerByte = 100;
-inline constexpr std::int64_t kLoadBudgetNanosecondsPerPixel = 250;
 
-// The budget of a file of `bytes` bytes announcing `pixels` pixels.
-std::int64_t LoadBudgetNanoseconds(std::size_t bytes, std::int64_t pixels);
+// The part for each pixel announced, by format: four times the dearer of the
+// two systems' cost of a legitimate 4000 x 3000 picture, rounded up.
+inline constexpr std::int64_t kBmpNanosecondsPerPixel = 250;
+inline constexpr std::int64_t kIcoNanosecondsPerPixel = 250;
+inline constexpr std::int64_t kJpegNanosecondsPerPixel = 250;
+inline constexpr std::int64_t kJpeg2000NanosecondsPerPixel = 250;
+inline constexpr std::int64_t kPngNanosecondsPerPixel = 250;
+inline constexpr std::int64_t kTgaNanosecondsPerPixel = 250;
+inline constexpr std::int64_t kTiffNanosecondsPerPixel = 250;
+inline constexpr std::int64_t kGifNanosecondsPerPixel = 250;
+inline constexpr std::int64_t kMetafileNanosecondsPerPixel = 250;
+
+// Asking is cheap on every system: the processor clock, dear to read, is read
+// only when the time gone since its last reading could have used the budget,
+// and then at most once per stride; the tick that tells the time gone is
+// looked at once every kLoadBudgetAsksPerLook asks. So a load past its
+// budget is refused by the kLoadBudgetAsksPerLook-th ask after it has used
+// the budget plus one stride and the tick's resolution (a few milliseconds).
+inline constexpr std::int64_t kLoadBudgetClockStrideNanoseconds = 10'000'000;
+inline constexpr std::int32_t kLoadBudgetAsksPerLook = 16;
+
+// The budget of a file of `bytes` bytes announcing `pixels` pixels of a
+// format that costs `nanoseconds_per_pixel`.
+std::int64_t LoadBudgetNanoseconds(std::size_t bytes, std::int64_t pixels,
+                                   std::int64_t nanoseconds_per_pixel);
 
 // The calling thread's budget while it lives, started with the file's bytes
 // alone. Budgets nest: an inner one (a reader called by another) keeps the
@@ -38,9 +64,10 @@ class LoadBudget {
   bool outermost_;
 };
 
-// Adds the share of a picture of `pixels` pixels once a reader has read its
-// size (the largest announced so far counts). No effect without a budget.
-void AnnounceLoadPixels(std::int64_t pixels);
+// Adds the share of a picture of `pixels` pixels of a format that costs
+// `nanoseconds_per_pixel` once a reader has read its size (the largest share
+// announced so far counts). No effect without a budget.
+void AnnounceLoadPixels(std::int64_t pixels, std::int64_t nanoseconds_per_pixel);
 
 // True once the calling thread's load has used its budget; false when no
 // budget is running.

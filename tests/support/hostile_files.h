@@ -6,6 +6,7 @@
 // the same kinds that are legitimate.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -388,18 +389,35 @@ inline Bytes Png(std::uint32_t width, std::uint32_t height, const Bytes& zlib) {
   return png;
 }
 
-// A zlib stream of one stored block of `count` zero bytes.
-inline Bytes StoredZeros(std::uint16_t count) {
-  Bytes zlib = {0x78,
-                0x01,
-                0x01,
-                static_cast<std::uint8_t>(count & 0xFF),
-                static_cast<std::uint8_t>(count >> 8),
-                static_cast<std::uint8_t>(~count & 0xFF),
-                static_cast<std::uint8_t>(~count >> 8 & 0xFF)};
-  zlib.insert(zlib.end(), count, 0);
-  PutBe32(zlib, static_cast<std::uint32_t>(count % 65521) << 16 | 1);
+// A zlib stream of `count` zero bytes in stored blocks.
+inline Bytes StoredZeros(std::uint32_t count) {
+  Bytes zlib = {0x78, 0x01};
+  std::uint32_t left = count;
+  do {
+    const auto block = static_cast<std::uint16_t>(std::min<std::uint32_t>(left, 0xFFFF));
+    left -= block;
+    zlib.insert(
+        zlib.end(),
+        {static_cast<std::uint8_t>(left == 0 ? 1 : 0), static_cast<std::uint8_t>(block & 0xFF),
+         static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(~block & 0xFF),
+         static_cast<std::uint8_t>(~block >> 8 & 0xFF)});
+    zlib.insert(zlib.end(), block, 0);
+  } while (left > 0);
+  PutBe32(zlib, count % 65521 << 16 | 1);
   return zlib;
+}
+
+// A legitimate black truecolour PNG of width x height whose data follow
+// `empty` IDAT chunks of no bytes, as some encoders write them.
+inline Bytes PngAfterEmptyChunks(std::uint32_t width, std::uint32_t height, int empty) {
+  const Bytes png = Png(width, height, StoredZeros((width * 3 + 1) * height));
+  const std::size_t data = 8 + 25;  // the signature and the header chunk
+  Bytes bytes(png.begin(), png.begin() + data);
+  Bytes chunk;
+  PutPngChunk(chunk, "IDAT", {});
+  for (int c = 0; c < empty; ++c) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  bytes.insert(bytes.end(), png.begin() + data, png.end());
+  return bytes;
 }
 
 // A zlib stream of `leading` zero bytes and then `tail_matches` times 258 more
@@ -580,6 +598,11 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
   files.push_back({"png of 32767 x 16383 whose data are 100 zero bytes",
                    Png(32767, 16383, StoredZeros(100)), false});
   // 1 GiB of zeros after the one row of a 1 x 1 picture.
+  // Each chunk is a few asks of the budget, which must cost next to nothing.
+  files.push_back({"png of 100000 empty IDAT chunks before its data",
+                   PngAfterEmptyChunks(static_cast<std::uint32_t>(width),
+                                       static_cast<std::uint32_t>(height), 100000),
+                   true, width, height, true});
   files.push_back({"png of 1 x 1 with a compressed tail of 1 GiB",
                    Png(1, 1, ZerosWithLongTail(4, (1u << 30) / 258)), true, 1, 1, true});
   files.push_back({"tiff of 32767 x 16383 in one strip of 10 bytes",

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/images/load_budget.h"
+
 namespace mirelight::platform {
 
 // What one load knows about the file and the image to come.
@@ -49,6 +51,8 @@ struct ImageDecoder {
   RowSpan (*decode)(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
   // Frees `state`; runs after decode, or instead of it when no image can be made.
   void (*release)(DecodeJob& job);
+  // The load budget's part for each pixel announced (load_budget.h).
+  std::int64_t nanoseconds_per_pixel;
 };
 
 // The steps of each library decoder, one file each under
@@ -93,11 +97,12 @@ void Release(DecodeJob& job);
 // decides what a refusal costs: the exact signatures are looked at first,
 // TIFF, whose test has libtiff parse the file's first directory, last.
 inline constexpr ImageDecoder kDecoders[] = {
-    {"JPEG 2000", jpeg2000::Accept, jpeg2000::Decode, jpeg2000::Release},
-    {"JPEG", jpeg::Accept, jpeg::Decode, jpeg::Release},
-    {"PNG", png::Accept, png::Decode, png::Release},
-    {"TGA", tga::Accept, tga::Decode, tga::Release},
-    {"TIFF", tiff::Accept, tiff::Decode, tiff::Release},
+    {"JPEG 2000", jpeg2000::Accept, jpeg2000::Decode, jpeg2000::Release,
+     kJpeg2000NanosecondsPerPixel},
+    {"JPEG", jpeg::Accept, jpeg::Decode, jpeg::Release, kJpegNanosecondsPerPixel},
+    {"PNG", png::Accept, png::Decode, png::Release, kPngNanosecondsPerPixel},
+    {"TGA", tga::Accept, tga::Decode, tga::Release, kTgaNanosecondsPerPixel},
+    {"TIFF", tiff::Accept, tiff::Decode, tiff::Release, kTiffNanosecondsPerPixel},
 };
 
 // The table's decoders by name, for the callers that want one of them.

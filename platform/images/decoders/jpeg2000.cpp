@@ -118,7 +118,8 @@ opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size, Verdic
     ok = opj_read_header(stream, codec, &image) && image != nullptr;
     if (ok) *verdict = HeaderVerdict(*image);
     ok = ok && *verdict == Verdict::kTaken;
-    if (ok) AnnounceLoadPixels(std::int64_t{image->x1 - image->x0} * (image->y1 - image->y0));
+    if (ok) AnnounceLoadPixels(std::int64_t{image->x1 - image->x0} * (image->y1 - image->y0),
+                               kJpeg2000NanosecondsPerPixel);
     ok = ok && opj_decode(codec, stream, image) && ComponentsComplete(*image);
     if (!ok && *verdict == Verdict::kTaken) *verdict = Verdict::kDamaged;
     if (reader.budget_spent) {
