@@ -210,6 +210,22 @@ def extents(node, screen=False):
         node, Atspi.CoordType.SCREEN if screen else Atspi.CoordType.WINDOW)
 
 
+def client_area(window):
+    """The window's client area: its panel under any title bar that the
+    toolkit draws itself."""
+    panels = [n for n in _children(window) if _role(n) == "panel"]
+    return max(panels, key=lambda n: extents(n).y)
+
+
+def progress_percent(node):
+    """[the bar's value in percent], or None while the bus cannot tell."""
+    try:
+        return [round(100 * Atspi.Value.get_current_value(node)
+                      / Atspi.Value.get_maximum_value(node))]
+    except Exception:
+        return None
+
+
 def text_extents(node):
     """The box of the node's whole text in its window's coordinates."""
     return Atspi.Text.get_range_extents(node, 0, Atspi.Text.get_character_count(node),

@@ -37,6 +37,8 @@ the screen's pixels. One driver serves one run of the program:
   close_every_way(handle) every close request that a person can send the window
   progress_parts(handle)  the progress window's (label, bar) as Boxes in its
                           client area, None for a part it lacks
+  progress_value(handle)  the progress bar's value in percent, None once the
+                          window is gone
   check_label_text_fits(test, handle, label)
                           asserts that the label's text is drawn whole inside it
   pixels(handle, path)    the client area as the screen shows it (saved near path)
@@ -48,6 +50,8 @@ no sharing.
 import os
 import re
 import subprocess
+
+VIEWER_TITLE = "Mirelight v0.2a"
 
 
 class Driver:
@@ -64,6 +68,10 @@ class Driver:
     def client_for(self, size):
         """The client area that the viewer gives a picture of size."""
         return size
+
+    def picture_left(self, client_width, picture_width):
+        """Where across the viewer's client area its picture starts."""
+        return (client_width - picture_width) // 2
 
 
 class Box:

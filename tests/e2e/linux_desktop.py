@@ -1,29 +1,68 @@
 """The end-to-end scenarios' driver for the Linux program: the program on a
 private desktop of scripts/lib/with-display.sh (an X display with a window
-manager) or scripts/lib/with-wayland.sh (a sway compositor, reached natively or
-through Xwayland), driven through the accessibility bus (atspi_driver.py).
+manager), scripts/lib/with-wayland.sh (a sway compositor, reached natively or
+through Xwayland) or scripts/lib/with-gnome.sh (gnome-shell, reached
+natively), driven through the accessibility bus (atspi_driver.py).
 
 MIRELIGHT_BIN names the program.
 """
 
+import functools
 import json
 import os
 import re
 import subprocess
+import sys
 
+import gi
 from PIL import Image
 
 import atspi_driver as ui
-from driver import (Box, Driver, tree_listing, x_close, x_double_click, x_stacking,
-                    x_window_ids)
+from driver import (VIEWER_TITLE, Box, Driver, tree_listing, x_close, x_double_click,
+                    x_stacking, x_window_ids)
 
 PROGRAM = os.environ.get("MIRELIGHT_BIN", "")
 DIALOG_TITLE = "Select stereogram image"
 MESSAGE_TITLE = "Mirelight"
 APP_ID = "io.github.mirelight.Mirelight"  # the desktop entry's and the icon's name
 SCREEN = (1280, 1024)  # in the desktop's own (logical) pixels
+# Prints the width in pixels of the client area that GTK gives a fixed-size
+# window titled argv[1] whose content asks for one pixel: where GTK draws the
+# title bar, as wide as the title and the close button take.
+NARROWEST_CLIENT = """
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title=sys.argv[1])
+window.set_resizable(False)
+content = Gtk.Fixed()
+content.set_size_request(1, 1)
+window.add(content)
+window.show_all()
+while Gtk.events_pending():
+    Gtk.main_iteration()
+print(content.get_allocated_width() * window.get_scale_factor())
+"""
 # A display scale of 2 and text half as large again.
 DOUBLE_SCALE_WITH_LARGE_TEXT = {"GDK_SCALE": "2", "GDK_DPI_SCALE": "1.5"}
+
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+
+@functools.cache
+def session_bus():
+    """The session bus, held for the whole run: what this process owns there
+    lasts as long as its connection."""
+    return Gio.bus_get_sync(Gio.BusType.SESSION)
+
+
+def bus_call(name, path, interface, method, arguments=None):
+    """A method call on the session bus; its answer unpacked."""
+    return session_bus().call_sync(name, path, interface, method, arguments, None,
+                                   Gio.DBusCallFlags.NONE, -1, None).unpack()
 
 
 def x_geometry(wid):
@@ -53,6 +92,9 @@ class X11Desktop:
 
     system = "x11"
     scale = 1  # the program's pixels per logical pixel
+
+    def narrowest_viewer(self, environment):
+        return 1  # the window manager's frame follows the client area
 
     def window_ids(self, title):
         return x_window_ids(title)
@@ -122,6 +164,9 @@ class SwayDesktop:
     def window(self, wid):
         return next(n for n in self.windows() if n["id"] == wid)
 
+    def narrowest_viewer(self, environment):
+        return 1  # sway's frame follows the client area
+
     def window_ids(self, title):
         return [n["id"] for n in self.windows() if n["name"] == title]
 
@@ -167,12 +212,130 @@ class SwayDesktop:
             test.assertEqual(node["window_properties"]["class"], APP_ID)
 
 
+class GnomeDesktop:
+    """The gnome-shell of scripts/lib/with-gnome.sh, reached natively. The
+    shell places every window, and GTK draws the frame: its own title bar,
+    with a close button where the window may be closed. The shell's test
+    extension gives the windows' rectangles in the output's pixels (mutter's
+    default layout has no other at any scale), sends close requests and
+    clicks; the accessibility bus places the client area under the title
+    bar; the shell takes the screenshots."""
+
+    system = "gnome"
+    SHELL = "io.github.mirelight.TestShell"  # the extension's name and interface
+
+    @classmethod
+    def runs(cls):
+        return bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "NameHasOwner", GLib.Variant("(s)", (cls.SHELL,)))[0]
+
+    def __init__(self):
+        # The shell takes screenshots for a few callers alone, the screenshot
+        # tool among them, whose name this process takes.
+        bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "RequestName", GLib.Variant("(su)", ("org.gnome.Screenshot", 4)))
+        logical_monitors = bus_call("org.gnome.Mutter.DisplayConfig",
+                                    "/org/gnome/Mutter/DisplayConfig",
+                                    "org.gnome.Mutter.DisplayConfig", "GetCurrentState")[2]
+        self.scale = int(logical_monitors[0][2])  # the program's pixels per logical pixel
+        self.screen = (SCREEN[0] * self.scale, SCREEN[1] * self.scale)
+
+    @functools.cache
+    def narrowest_viewer(self, environment):
+        """The narrowest client area GTK gives the viewer, in the program's
+        pixels, for a program with environment's additions."""
+        return int(subprocess.run(
+            [sys.executable, "-c", NARROWEST_CLIENT, VIEWER_TITLE], check=True,
+            env={**os.environ, **dict(environment)}, capture_output=True, text=True).stdout)
+
+    def shell(self, method, arguments=None):
+        return bus_call(self.SHELL, "/io/github/mirelight/TestShell", self.SHELL, method,
+                        arguments)
+
+    def windows(self):
+        return json.loads(self.shell("Windows")[0])
+
+    def window(self, wid):
+        return next(w for w in self.windows() if w["id"] == wid)
+
+    def window_ids(self, title):
+        return [w["id"] for w in self.windows() if w["title"] == title]
+
+    def stacking(self):
+        return [w["id"] for w in self.windows()]
+
+    def frame_node(self, window):
+        return ui.App(window["pid"]).window("frame", window["title"])
+
+    def on_screen(self, window, box):
+        """A box in the window's toolkit units on the screen, in its pixels."""
+        x, y = window["buffer"][:2]
+        s = self.scale
+        return Box(x + box.x * s, y + box.y * s, box.width * s, box.height * s)
+
+    def client_box(self, wid):
+        """The client area on the screen."""
+        window = self.window(wid)
+        return self.on_screen(window, ui.extents(ui.client_area(self.frame_node(window))))
+
+    def client_size(self, wid):
+        box = self.client_box(wid)
+        return box.width, box.height
+
+    def close_button(self, wid):
+        """The title bar's close button on the screen, or None."""
+        window = self.window(wid)
+        buttons = ui.find_all(self.frame_node(window), lambda n: ui._role(n) == "push button"
+                              and ui._name(n) == "Close" and ui._showing(n))
+        return buttons and self.on_screen(window, ui.extents(buttons[0]))
+
+    def screenshot(self, wid, path):
+        box = self.client_box(wid)
+        bus_call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                 "org.gnome.Shell.Screenshot", "ScreenshotArea",
+                 GLib.Variant("(iiiibs)", (box.x, box.y, box.width, box.height, False, path)))
+        return Image.open(path).convert("RGB")
+
+    def as_shown(self, image):
+        return image
+
+    def close(self, wid):
+        """A click on the title bar's close button, or where the window has
+        none, a close request as Alt+F4 sends it."""
+        button = self.close_button(wid)
+        if button:
+            self.shell("Click", GLib.Variant("(dd)", (button.x + button.width / 2,
+                                                      button.y + button.height / 2)))
+        else:
+            self.shell("Close", GLib.Variant("(t)", (wid,)))
+
+    def check_frame(self, test, wid, size, close_box):
+        """Of the desktop entry's name, so that a desktop shows it under the
+        program's launcher, neither maximisable nor resizable, wholly on the
+        screen, and with a close button where it may be closed. Where it
+        goes is the shell's choice."""
+        window = self.window(wid)
+        test.assertEqual(window["app_id"], APP_ID)
+        test.assertFalse(window["can_maximize"])
+        test.assertFalse(window["allows_resize"])
+        x, y, width, height = window["frame"]
+        test.assertTrue(x >= 0 and y >= 0 and x + width <= self.screen[0]
+                        and y + height <= self.screen[1],
+                        "the window %s runs off the %s screen" % (window["frame"], self.screen))
+        test.assertEqual(bool(self.close_button(wid)), close_box)
+
+
 desktop = None  # the desktop of this run, once set_up_run has looked
 
 
 def set_up_run():
     global desktop
-    desktop = SwayDesktop() if os.environ.get("WAYLAND_DISPLAY") else X11Desktop()
+    if not os.environ.get("WAYLAND_DISPLAY"):
+        desktop = X11Desktop()
+    elif GnomeDesktop.runs():
+        desktop = GnomeDesktop()
+    else:
+        desktop = SwayDesktop()
 
 
 def tear_down_run():
@@ -292,17 +455,33 @@ class LinuxDriver(Driver):
         desktop.close(handle)
 
     def progress_parts(self, handle):
-        window = self.app.window("frame", self.titles[handle])
+        client = ui.client_area(self.app.window("frame", self.titles[handle]))
+        origin = ui.extents(client)
         def first(role):
-            return next(iter(ui.find_all(window, lambda n: ui._role(n) == role)), None)
-        label, bar = first("label"), first("progress bar")
-        return (label and self.box_of(label, ui._name(label))), (bar and self.box_of(bar))
+            node = next(iter(ui.find_all(client, lambda n: ui._role(n) == role)), None)
+            return node and self.box_of(node, origin, ui._name(node) if role == "label" else "")
+        return first("label"), first("progress bar")
 
-    def box_of(self, node, text=""):
-        """The node's Box in program pixels; the bus gives toolkit units."""
+    def progress_value(self, handle):
+        title = self.titles[handle]
+        def probe():  # [the value, or None once the window is gone], or None
+            if handle not in desktop.window_ids(title):
+                return [None]
+            try:
+                window = self.app.window("frame", title, timeout=0)
+            except ui.Timeout:  # gone from the bus, not yet from the desktop
+                return None
+            bar = next(iter(ui.find_all(window, lambda n: ui._role(n) == "progress bar")), None)
+            return bar and ui.progress_percent(bar)
+        return ui.wait_for("the progress bar", probe)[0]
+
+    def box_of(self, node, origin, text=""):
+        """The node's Box in program pixels from the client area's origin;
+        the bus gives toolkit units from the window's."""
         units = ui.extents(node)
         unit = self.pixels_per_unit()
-        box = Box(units.x * unit, units.y * unit, units.width * unit, units.height * unit, text)
+        box = Box((units.x - origin.x) * unit, (units.y - origin.y) * unit, units.width * unit,
+                  units.height * unit, text)
         box.node = node
         return box
 
@@ -327,9 +506,11 @@ class LinuxDriver(Driver):
 
     def client_for(self, size):
         """Whole toolkit units: the picture, or a pixel more on each side of
-        odd length where a unit is two pixels."""
+        odd length where a unit is two pixels; and no narrower than the
+        desktop makes the viewer."""
         unit = self.pixels_per_unit()
-        return tuple(-(-side // unit) * unit for side in size)
+        width, height = (-(-side // unit) * unit for side in size)
+        return max(width, desktop.narrowest_viewer(tuple(self.environment.items()))), height
 
 
 def make_driver(work):

@@ -89,16 +89,21 @@ def write_stereogram(folder, name, width, height, period, depth=6, seed=3, shape
     return path, image
 
 
-def write_long_search_picture(folder, name="long.png"):
-    """Saves a picture whose period search takes over three seconds even for
-    the fastest search kernel on this machine (about 3e11 pixel pairs at
-    some 1e11 a second), so that the progress window shows; returns its path."""
-    width, height, period = 32000, 4000, 1500
-    image = Image.new("RGB", (width, height))
-    tile = make_stereogram(period, 64, period, lambda x, y: False, 0, seed=5)
-    for y in range(0, height, 64):
-        for x in range(0, width, period):
-            image.paste(tile, (x, y))
+def write_long_search_picture(folder, name="long.bmp"):
+    """Saves a picture whose period search outlasts the progress window's
+    checks on a fast machine, and returns its path. It is noise, which no
+    exact shortcut of the search gets through faster: every row a different
+    stretch of one run of random pixels, so that no row is of one colour or
+    repeats another. At 32000 x 6000 the search compares some 4.8e11 pixel
+    pairs: five seconds at the 0.8e11 pairs a second that the fastest kernel
+    reached here, three at the one-core bound of 1.1e11 (processing_bench),
+    without counting the shifts that a bound cuts short, which noise makes
+    rare."""
+    width, height = 32000, 6000
+    rng = random.Random(5)
+    run = rng.randbytes(3 * (width + 2 * height))
+    starts = rng.sample(range(2 * height + 1), height)
+    rows = b"".join(run[3 * x:3 * (x + width)] for x in starts)
     path = os.path.join(folder, name)
-    image.save(path, compress_level=1)
+    Image.frombytes("RGB", (width, height), rows).save(path)
     return path

@@ -24,7 +24,7 @@ sys.path.insert(0, HERE)
 from PIL import Image  # noqa: E402
 
 import stereograms  # noqa: E402
-from driver import tree_listing  # noqa: E402
+from driver import VIEWER_TITLE, tree_listing  # noqa: E402
 
 if os.environ.get("MIRELIGHT_EXE"):
     sys.path.insert(0, os.path.join(HERE, "windows"))
@@ -33,10 +33,13 @@ else:
     import linux_desktop as system  # noqa: E402
 
 SCREENSHOT_OUT = os.environ.get("MIRELIGHT_SCREENSHOT_OUT", "")
-VIEWER_TITLE = "Mirelight v0.2a"
 PROGRESS_TITLE = "Mirelight"
 REDUCED_TEXT = "The size of the image has been reduced to fit the current desktop."
 LIMITS = (1152, 922)  # 90 % of a 1280 x 1024 screen, halves to even
+# The long search's bar moves a step in some 50 ms at full speed, and far
+# more slowly on a busy machine: a window that its search ended showed
+# this or more last.
+SEARCH_NEAR_ITS_END = 90
 
 
 def setUpModule():
@@ -114,8 +117,8 @@ class Session(unittest.TestCase):
                                             seed, shape)
 
     def write_long_search_picture(self):
-        self.pictures_made.add("long.png")
-        return stereograms.write_long_search_picture(self.pictures, "long.png")
+        self.pictures_made.add("long.bmp")
+        return stereograms.write_long_search_picture(self.pictures, "long.bmp")
 
     def check_viewer(self, width, height):
         """The viewer has a width x height client area and the frame the
@@ -128,24 +131,41 @@ class Session(unittest.TestCase):
 
     def check_revealed(self, image, period):
         """The viewer shows the revealed image at one pixel per pixel, pixel
-        for pixel, and black beyond it where the client area is larger;
-        returns the viewer and its pixels."""
+        for pixel, centred across, and black beside it where the client area
+        is larger; returns the viewer and its pixels."""
         expected = stereograms.revealed(image, period)
         client = self.ui.client_for(expected.size)
         wid = self.check_viewer(*client)
         framed = Image.new("RGB", client)
-        framed.paste(expected)
+        left = self.ui.picture_left(client[0], expected.width)
+        framed.paste(expected, (left, 0))
         picture, shown = self.ui.as_shown(expected), self.ui.as_shown(framed)
         # The first paint may still be on its way to the screen.
         path = os.path.join(self.shots, "shot.png")
         shot = settled(lambda: self.ui.pixels(wid, path),
                        lambda image: image.tobytes() == shown.tobytes())
         self.assertEqual(shot.size, shown.size)
-        inside = shot.crop((0, 0) + picture.size)
+        left *= picture.width // expected.width  # in the screen's pixels
+        inside = shot.crop((left, 0, left + picture.width, picture.height))
         differing = sum(1 for a, b in zip(inside.getdata(), picture.getdata()) if a != b)
         self.assertEqual(differing, 0)
         self.assertEqual(shot.tobytes(), shown.tobytes(), "a light seam")
         return wid, shot
+
+    def check_close_requests_change_nothing(self, wid):
+        """Every close request leaves the progress window to its search: half
+        a second after them it still shows, or it went because its search
+        came to its last shift, the end that its bar showed last."""
+        last = self.ui.progress_value(wid)
+        self.ui.close_every_way(wid)
+        end = time.monotonic() + 0.5
+        while time.monotonic() < end:
+            value = self.ui.progress_value(wid)
+            if value is None:
+                self.assertGreaterEqual(last, SEARCH_NEAR_ITS_END,
+                                        "the progress window obeyed a close request")
+                return
+            last = value
 
     def close_viewer(self, wid):
         self.ui.close(wid)
@@ -284,9 +304,7 @@ class TestViewer(Session):
         label, bar = self.ui.progress_parts(wid)
         self.assertEqual(label and label.text, "Analyzing image...")
         self.assertIsNotNone(bar)
-        self.ui.close_every_way(wid)  # close requests change nothing
-        time.sleep(0.5)
-        self.assertEqual(self.ui.windows_titled(PROGRESS_TITLE), [wid])
+        self.check_close_requests_change_nothing(wid)
         viewer = self.ui.window(VIEWER_TITLE, timeout=180)
         self.expect_box("information", REDUCED_TEXT)
         self.assertEqual(self.ui.windows_titled(PROGRESS_TITLE), [])
