@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/images/file_checks.h"
+#include "platform/images/formats/jpeg_header.h"
 #include "tests/support/codestreams.h"
 #include "tests/support/jpeg_encoder.h"
 

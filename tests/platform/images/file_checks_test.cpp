@@ -1,6 +1,8 @@
 // The looks at a file's bytes before a decode (platform/images/file_checks.h)
 // on hostile files and the nearest legitimate ones.
 #include "platform/images/file_checks.h"
+#include "platform/images/formats/ico_header.h"
+#include "platform/images/formats/jpeg_header.h"
 
 #include <gtest/gtest.h>
 

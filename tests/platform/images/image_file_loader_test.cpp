@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/image_store.h"
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/decoder.h"
 #include "platform/images/load_budget.h"
 #include "processing/available_memory.h"
 #include "tests/support/hostile_files.h"

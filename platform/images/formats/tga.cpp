@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/decoder.h"
 
 namespace mirelight::platform {
 

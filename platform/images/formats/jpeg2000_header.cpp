@@ -1,4 +1,4 @@
-#include "platform/images/decoders/jpeg2000_header.h"
+#include "platform/images/formats/jpeg2000_header.h"
 
 #include <algorithm>
 #include <map>
