@@ -56,7 +56,7 @@ struct ImageDecoder {
 };
 
 // The steps of each library decoder, one file each under
-// platform/images/decoders/ (the file of the same name).
+// platform/images/formats/ (the file of the same name).
 namespace jpeg2000 {
 Verdict Accept(DecodeJob& job);
 RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);

@@ -11,8 +11,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/images/decoders/byte_reader.h"
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/byte_reader.h"
+#include "platform/images/formats/decoder.h"
 #include "platform/images/load_budget.h"
 
 namespace mirelight::platform {
