@@ -11,6 +11,9 @@ cmake_minimum_required(VERSION 3.25)
 #                     system's folder and none of the contracts that a system
 #                     implements (the images sit below the system and never
 #                     call it).
+#   platform/images/formats/
+#                     the rooms of the formats: the same rules as
+#                     platform/images/.
 #   platform/posix/   the POSIX threads and files: no toolkit or Win32 header
 #                     and nothing of platform/gtk/, platform/win32/ or
 #                     platform/fake/.
@@ -92,6 +95,7 @@ set(budget_tests tests/loading/picture_fallback_test.cpp)
 foreach(ext h cpp)
   check("processing/*.${ext}" "${toolkit}|${win32}|${above_processing}" ${win32_memory})
   check("platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
+  check("platform/images/formats/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
   check("platform/posix/*.${ext}" "${toolkit}|${win32}|\"platform/(gtk|win32|fake)/")
   check("platform/gtk/*.${ext}" "${win32}|\"platform/(win32|fake)/")
   check("platform/win32/*.${ext}" "${toolkit}|\"platform/(gtk|posix|fake)/")
