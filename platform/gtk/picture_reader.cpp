@@ -70,19 +70,28 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer u
   }
 }
 
-// Bytes given to a loader at a time, the load's budget asked between them,
-// whatever the file's size: a loader decodes what a write gives it before
-// the write returns, so a file given in one write is decoded unbounded.
-constexpr std::size_t kChunk = std::size_t{64} << 10;
+// Bytes given to a loader at a time, the load's budget asked before every
+// write, whatever the file's size: a loader decodes what a write gives it
+// before the write returns, so a file given in one write is decoded
+// unbounded. The pieces grow from kFirstPiece, each as large as all before
+// it, up to kLargestPiece, since the GIF loader decodes its frame from the
+// start again at every write: 16 MiB of a 4000 x 3000 GIF cost 2.7 s in
+// pieces of 1 MiB, and ran out of budget after 6.7 s in pieces of 64 KiB; a
+// uniform 12000 x 12000 GIF of 105 KiB costs 1.6 times in two pieces what it
+// costs in one. (The JPEG loader draws what a progressive file holds so far
+// after every write that completes a scan.)
+constexpr std::size_t kFirstPiece = std::size_t{64} << 10;
+constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
 
-// Feeds the bytes to the loader in chunks; false on a loader error or once
+// Feeds the bytes to the loader in pieces; false on a loader error or once
 // the load's budget is spent.
-bool WriteInChunks(GdkPixbufLoader* loader, const std::uint8_t* data, std::size_t size) {
-  for (std::size_t at = 0; at < size; at += kChunk) {
-    if (LoadBudgetSpent() ||
-        !gdk_pixbuf_loader_write(loader, data + at, std::min(kChunk, size - at), nullptr)) {
+bool WriteInPieces(GdkPixbufLoader* loader, const std::uint8_t* data, std::size_t size) {
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t piece = std::min(std::clamp(at, kFirstPiece, kLargestPiece), size - at);
+    if (LoadBudgetSpent() || !gdk_pixbuf_loader_write(loader, data + at, piece, nullptr)) {
       return false;
     }
+    at += piece;
   }
   return true;
 }
@@ -104,7 +113,7 @@ ObjectRef<GdkPixbuf> LoadPixbuf(const char* type, const std::uint8_t* data, std:
   const ObjectRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, nullptr));
   if (loader == nullptr) return nullptr;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &prepared);
-  const bool written = WriteInChunks(loader.get(), data, size);
+  const bool written = WriteInPieces(loader.get(), data, size);
   const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
   if (!written || !closed || prepared.too_large || LoadBudgetSpent()) return nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());

@@ -98,8 +98,11 @@ TEST_F(PictureFallback, AGifFrameIsDrawnAtItsPlaceOnTheLogicalScreen) {
 }
 
 TEST_F(PictureFallback, AGifFrameIsCroppedToTheRowsItsDataFill) {
-  // Two white rows of an 8 x 5 frame: the rest of the screen stays black.
-  const std::vector<std::uint8_t> gif = mirelight::testing::GifFillingRows(8, 5, 2);
+  // Data for two and a half white rows of an 8 x 5 frame: two rows are
+  // drawn, the rest of the screen stays black.
+  std::vector<std::uint8_t> codes;
+  for (int pair = 0; pair < 10; ++pair) codes.insert(codes.end(), {4, 1, 1});
+  const std::vector<std::uint8_t> gif = mirelight::testing::GifOfCodes(8, 5, codes);
   ASSERT_NE(LoadPictureBytesAt(0, gif.data(), gif.size(), 96, 96), nullptr);
   ASSERT_EQ(platform::ImageWidth(0), 8);
   ASSERT_EQ(platform::ImageHeight(0), 5);
