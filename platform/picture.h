@@ -5,8 +5,8 @@
 // It reads GIF (the first frame of an animation), BMP, ICO, JPEG and
 // placeable Windows metafiles (WMF); on Win32 enhanced metafiles (EMF) too,
 // which the GTK reader refuses. Anything else is refused. Every file passes
-// the checks of CheckPictureFile (platform/images/file_checks.h) before a
-// decoder sees it.
+// the checks of CheckPictureFile (platform/images/formats/picture_check.h)
+// before a decoder sees it.
 //
 // Threads: main thread only (the decoders behind it are not used
 // concurrently; on Win32 they are COM objects of the thread's apartment).
@@ -31,12 +31,13 @@ using PicturePointer = std::unique_ptr<Picture, PictureDeleter>;
 
 // Decodes `data`. A raster picture's natural size is its pixel size at
 // x_dpi / y_dpi (see HimetricFromPixels), a GIF's that of its logical screen,
-// of which only the first frame is decoded, alone; a metafile's comes from
-// its header. `data` must stay valid as long as the picture. Null when the
-// data is no picture this reader knows, cannot be decoded, announces a size
-// the image store cannot hold or, for a metafile, a canvas or drawing work
+// of which only the first frame is decoded, alone and cropped to the rows its
+// data fill; a metafile's comes from its header. `data` must stay valid as
+// long as the picture. Null when the data is no picture this reader knows,
+// cannot be decoded, announces a size the image store cannot hold or, for a
+// metafile, a canvas or drawing work
 // at its natural size beyond the limits of MetafileDrawingAllowed
-// (platform/images/file_checks.h).
+// (platform/images/formats/metafile_work.h).
 PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int32_t x_dpi,
                            std::int32_t y_dpi);
 

@@ -8,7 +8,8 @@
 #include <new>
 
 #include "platform/gtk/glib_owner.h"
-#include "platform/images/file_checks.h"
+#include "platform/images/formats/gif_frame.h"
+#include "platform/images/formats/picture_check.h"
 #include "platform/images/load_budget.h"
 #include "platform/images/picture_sizes.h"
 #include "platform/picture.h"
@@ -28,6 +29,7 @@ struct Picture {
   std::int32_t screen_height;
   const std::uint8_t* data;  // kWmf: the caller's file bytes
   std::size_t size;
+  MetafileWork work;  // kWmf: the work of drawing it
 };
 
 namespace {
@@ -83,19 +85,28 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer u
   }
 }
 
-// Bytes given to a loader at a time, the load's budget asked between them.
-// Large, since the JPEG loader draws what a progressive file holds so far
-// after every write that completes a scan.
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Bytes given to a loader at a time, the load's budget asked before every
+// write, whatever the file's size: a loader decodes what a write gives it
+// before the write returns, so a file given in one write is decoded
+// unbounded. The pieces grow from kFirstPiece, each as large as all before
+// it, up to kLargestPiece, since the GIF loader decodes its frame from the
+// start again at every write: 16 MiB of a 4000 x 3000 GIF cost 2.7 s in
+// pieces of 1 MiB, and ran out of budget after 6.7 s in pieces of 64 KiB; a
+// uniform 12000 x 12000 GIF of 105 KiB costs 1.6 times in two pieces what it
+// costs in one. (The JPEG loader draws what a progressive file holds so far
+// after every write that completes a scan.)
+constexpr std::size_t kFirstPiece = std::size_t{64} << 10;
+constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
 
-// Feeds the bytes to the loader in chunks; false on a loader error or once
+// Feeds the bytes to the loader in pieces; false on a loader error or once
 // the load's budget is spent.
-bool WriteInChunks(GdkPixbufLoader* loader, const std::uint8_t* data, std::size_t size) {
-  for (std::size_t at = 0; at < size; at += kChunk) {
-    if (LoadBudgetSpent() ||
-        !gdk_pixbuf_loader_write(loader, data + at, std::min(kChunk, size - at), nullptr)) {
+bool WriteInPieces(GdkPixbufLoader* loader, const std::uint8_t* data, std::size_t size) {
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t piece = std::min(std::clamp(at, kFirstPiece, kLargestPiece), size - at);
+    if (LoadBudgetSpent() || !gdk_pixbuf_loader_write(loader, data + at, piece, nullptr)) {
       return false;
     }
+    at += piece;
   }
   return true;
 }
@@ -119,7 +130,7 @@ ObjectRef<GdkPixbuf> LoadPixbuf(const char* type, std::int64_t nanoseconds_per_p
   const ObjectRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, nullptr));
   if (loader == nullptr) return nullptr;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &prepared);
-  const bool written = WriteInChunks(loader.get(), data, size);
+  const bool written = WriteInPieces(loader.get(), data, size);
   const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
   if (!written || !closed || prepared.too_large || LoadBudgetSpent()) return nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
@@ -127,12 +138,12 @@ ObjectRef<GdkPixbuf> LoadPixbuf(const char* type, std::int64_t nanoseconds_per_p
   return ObjectRef<GdkPixbuf>(GDK_PIXBUF(g_object_ref(pixbuf)));
 }
 
-// A GIF's first frame decoded alone, at its own size: the loader would
-// composite it onto the whole logical screen, however little of it the frame
-// covers. The picture keeps the screen's size and the frame's place on it.
-bool ReadGifFrame(Picture& picture, const std::uint8_t* data, std::size_t size) {
-  GifFrame frame;
-  if (!FindGifFirstFrame(data, size, &frame)) return false;
+// A GIF's first frame decoded alone, at its own size and cropped to the rows
+// its data fill: the loader would composite it onto the whole logical
+// screen, however little of it the frame covers. The picture keeps the
+// screen's size and the frame's place on it.
+bool ReadGifFrame(Picture& picture, const std::uint8_t* data, const PictureCheck& check) {
+  const GifFrame& frame = check.frame;
   std::unique_ptr<std::uint8_t[]> alone(new (std::nothrow)
                                             std::uint8_t[GifOfFirstFrameLength(frame)]);
   if (alone == nullptr) return false;
@@ -140,7 +151,9 @@ bool ReadGifFrame(Picture& picture, const std::uint8_t* data, std::size_t size) 
   picture.raster =
       LoadPixbuf("gif", kGifNanosecondsPerPixel, alone.get(), GifOfFirstFrameLength(frame), 0, 0);
   picture.place = frame;
-  GifScreenSize(data, &picture.screen_width, &picture.screen_height);
+  picture.place.height = GifFrameRowsDecoded(frame);
+  picture.screen_width = check.width;
+  picture.screen_height = check.height;
   return picture.raster != nullptr;
 }
 
@@ -198,17 +211,18 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
   picture->data = data;
   picture->size = size;
   bool ok = false;
-  const PictureFormat format = CheckPictureFile(data, size);
-  if (RasterLoaderFor(format) != nullptr) {
+  const PictureCheck check = CheckPictureFile(data, size);
+  if (RasterLoaderFor(check.format) != nullptr) {
     picture->kind = PictureKind::kRaster;
-    ok = format == PictureFormat::kGif ? ReadGifFrame(*picture, data, size)
-                                       : ReadRaster(*picture, format, data, size);
+    ok = check.format == PictureFormat::kGif ? ReadGifFrame(*picture, data, check)
+                                             : ReadRaster(*picture, check.format, data, size);
     picture->natural =
         RasterNaturalSize(picture->screen_width, picture->screen_height, x_dpi, y_dpi);
-  } else if (format == PictureFormat::kWmf) {
+  } else if (check.format == PictureFormat::kWmf) {
     picture->kind = PictureKind::kWmf;
-    PlaceableWmfHimetricSize(data, &picture->natural.width, &picture->natural.height);
-    ok = MetafileDrawingAllowedAtNaturalSize(data, size, format, picture->natural, x_dpi, y_dpi);
+    picture->natural = {check.himetric_width, check.himetric_height};
+    picture->work = check.work;
+    ok = MetafileDrawingAllowedAtNaturalSize(check.work, size, picture->natural, x_dpi, y_dpi);
   }
   if (!ok) picture.reset();
   return picture;
@@ -237,9 +251,7 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
       break;
     }
     case PictureKind::kWmf:
-      if (!MetafileDrawingAllowed(picture.data, picture.size, PictureFormat::kWmf, width, height)) {
-        return false;
-      }
+      if (!MetafileDrawingAllowed(picture.work, picture.size, width, height)) return false;
       pixbuf = DrawWmf(picture, width, height);
       break;
   }

@@ -28,10 +28,10 @@ NaturalSize RasterNaturalSize(std::int32_t width, std::int32_t height, std::int3
   return {HimetricFromPixels(width, x_dpi), HimetricFromPixels(height, y_dpi)};
 }
 
-bool MetafileDrawingAllowedAtNaturalSize(const std::uint8_t* data, std::size_t size,
-                                         PictureFormat format, NaturalSize natural,
-                                         std::int32_t x_dpi, std::int32_t y_dpi) {
-  return MetafileDrawingAllowed(data, size, format, WidePixelsFromHimetric(natural.width, x_dpi),
+bool MetafileDrawingAllowedAtNaturalSize(const MetafileWork& work, std::size_t file_size,
+                                         NaturalSize natural, std::int32_t x_dpi,
+                                         std::int32_t y_dpi) {
+  return MetafileDrawingAllowed(work, file_size, WidePixelsFromHimetric(natural.width, x_dpi),
                                 WidePixelsFromHimetric(natural.height, y_dpi));
 }
 

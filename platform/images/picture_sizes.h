@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/bitmap.h"
-#include "platform/images/file_checks.h"
+#include "platform/images/formats/metafile_work.h"
 
 namespace mirelight::platform {
 
@@ -24,12 +24,12 @@ struct NaturalSize {
 NaturalSize RasterNaturalSize(std::int32_t width, std::int32_t height, std::int32_t x_dpi,
                               std::int32_t y_dpi);
 
-// MetafileDrawingAllowed on the canvas of the metafile's natural size at
-// x_dpi / y_dpi: himetric * dpi / 2540 pixels per axis, truncated, formed in
-// 64 bits.
-bool MetafileDrawingAllowedAtNaturalSize(const std::uint8_t* data, std::size_t size,
-                                         PictureFormat format, NaturalSize natural,
-                                         std::int32_t x_dpi, std::int32_t y_dpi);
+// MetafileDrawingAllowed, for a metafile of `file_size` bytes whose drawing
+// costs `work`, on the canvas of its natural size at x_dpi / y_dpi:
+// himetric * dpi / 2540 pixels per axis, truncated, formed in 64 bits.
+bool MetafileDrawingAllowedAtNaturalSize(const MetafileWork& work, std::size_t file_size,
+                                         NaturalSize natural, std::int32_t x_dpi,
+                                         std::int32_t y_dpi);
 
 // True when DrawPicture may draw into `target`: a 24-bit bitmap with its
 // storage and both sides of at least 1 pixel.

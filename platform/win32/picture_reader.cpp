@@ -10,7 +10,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/images/file_checks.h"
+#include "platform/images/formats/gif_frame.h"
+#include "platform/images/formats/picture_check.h"
 #include "platform/images/picture_sizes.h"
 #include "platform/picture.h"
 #include "platform/win32/com_apartment.h"
@@ -127,8 +128,8 @@ struct Picture {
   win32::ComApartment apartment;  // outlives the picture object
   ComPointer<IPicture> object;
   PictureFormat format = PictureFormat::kNone;
-  const std::uint8_t* data = nullptr;  // the caller's file bytes
-  std::size_t size = 0;
+  std::size_t size = 0;  // of the file
+  MetafileWork work;     // a metafile's drawing
   NaturalSize natural;
   OLE_XSIZE_HIMETRIC source_width = 0;  // the object's own extent
   OLE_YSIZE_HIMETRIC source_height = 0;
@@ -143,17 +144,19 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
                            std::int32_t y_dpi) {
   // The system reads the whole stream in one call, which nothing can stop
   // midway: the checks here are all that bound it.
-  const PictureFormat format = CheckPictureFile(data, size);
+  const PictureCheck check = CheckPictureFile(data, size);
+  const PictureFormat format = check.format;
   if (format == PictureFormat::kNone) return nullptr;
   PicturePointer picture(new (std::nothrow) Picture{});
   if (picture == nullptr) return nullptr;
   picture->format = format;
-  picture->data = data;
   picture->size = size;
-  // A GIF's first frame reaches the decoder alone, as a GIF of its own size:
-  // the decoder would composite it onto the whole logical screen.
+  picture->work = check.work;
+  // A GIF's first frame reaches the decoder alone, as a GIF of its own size
+  // cropped to the rows its data fill: the decoder would composite it onto
+  // the whole logical screen.
   const bool gif = format == PictureFormat::kGif;
-  if (gif && !FindGifFirstFrame(data, size, &picture->frame)) return nullptr;
+  if (gif) picture->frame = check.frame;
   const std::size_t total = gif ? GifOfFirstFrameLength(picture->frame) : size;
   if (total > static_cast<std::size_t>(INT32_MAX)) return nullptr;
 
@@ -193,7 +196,8 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
     picture->frame.height = height;
     if (gif) {
       // The logical screen's size, which the first frame may not fill.
-      GifScreenSize(data, &width, &height);
+      width = check.width;
+      height = check.height;
     }
     if (!ImageSizeAllowed(width, height)) return nullptr;
     picture->screen_width = width;
@@ -201,7 +205,7 @@ PicturePointer ReadPicture(const std::uint8_t* data, std::size_t size, std::int3
     picture->natural = RasterNaturalSize(width, height, x_dpi, y_dpi);
   } else {
     picture->natural = {picture->source_width, picture->source_height};
-    if (!MetafileDrawingAllowedAtNaturalSize(data, size, format, picture->natural, x_dpi, y_dpi)) {
+    if (!MetafileDrawingAllowedAtNaturalSize(check.work, size, picture->natural, x_dpi, y_dpi)) {
       return nullptr;
     }
   }
@@ -221,8 +225,7 @@ bool DrawPicture(const Picture& picture, Bitmap& target) {
   if (IsRaster(picture.format)) {
     place = ScaleGifFrame(picture.frame, picture.screen_width, picture.screen_height, target.width,
                           target.height);
-  } else if (!MetafileDrawingAllowed(picture.data, picture.size, picture.format, target.width,
-                                     target.height)) {
+  } else if (!MetafileDrawingAllowed(picture.work, picture.size, target.width, target.height)) {
     return false;
   }
   // Rows and columns of the place that lie on the target.

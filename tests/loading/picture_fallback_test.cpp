@@ -97,6 +97,40 @@ TEST_F(PictureFallback, AGifFrameIsDrawnAtItsPlaceOnTheLogicalScreen) {
   }
 }
 
+TEST_F(PictureFallback, AGifFrameIsCroppedToTheRowsItsDataFill) {
+  // Data for two and a half white rows of an 8 x 5 frame: two rows are
+  // drawn, the rest of the screen stays black.
+  std::vector<std::uint8_t> codes;
+  for (int pair = 0; pair < 10; ++pair) codes.insert(codes.end(), {4, 1, 1});
+  const std::vector<std::uint8_t> gif = mirelight::testing::GifOfCodes(8, 5, codes);
+  ASSERT_NE(LoadPictureBytesAt(0, gif.data(), gif.size(), 96, 96), nullptr);
+  ASSERT_EQ(platform::ImageWidth(0), 8);
+  ASSERT_EQ(platform::ImageHeight(0), 5);
+  const std::vector<Pixel> pixels = Pixels();
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(At(pixels, x, y), y < 2 ? 0xFFFFFFu : 0u) << x << ", " << y;
+    }
+  }
+  // Clear codes alone fill no row: no picture.
+  const std::vector<std::uint8_t> clear = mirelight::testing::GifOfClearCodes(8, 5, 100);
+  EXPECT_EQ(LoadPictureBytesAt(0, clear.data(), clear.size(), 96, 96), nullptr);
+}
+
+TEST_F(PictureFallback, AMetafileBitmapWithinItsRecordIsDrawn) {
+  // A white bitmap stretched over the whole canvas.
+  const std::uint16_t right = mirelight::testing::WmfUnits(32);
+  const std::uint16_t bottom = mirelight::testing::WmfUnits(16);
+  const std::vector<std::uint8_t> wmf =
+      mirelight::testing::Wmf(32, 16,
+                              {mirelight::testing::WmfStretchDib(
+                                  right, bottom, 4, 4, mirelight::testing::WhiteDib(4, 4, 4))});
+  ASSERT_NE(LoadPictureBytesAt(0, wmf.data(), wmf.size(), 96, 96), nullptr);
+  ASSERT_EQ(platform::ImageWidth(0), 32);
+  ASSERT_EQ(platform::ImageHeight(0), 16);
+  EXPECT_EQ(At(Pixels(), 16, 8), 0xFFFFFFu);
+}
+
 TEST_F(PictureFallback, AReaderThatCanBeStoppedEndsTheLoadPastItsBudget) {
   const platform::LoadBudgetOverride spent(0);
   const platform::ImageHandle image =

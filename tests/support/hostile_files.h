@@ -141,6 +141,50 @@ inline Bytes ManyFrameGif(int width, int height, int frames) {
   return bytes;
 }
 
+// A width x height GIF (black and white palette) of one frame over the whole
+// screen whose LZW data, in 3-bit codes of code size 2 (clear 4, end 5), are
+// `codes`, then the end code.
+inline Bytes GifOfCodes(int width, int height, const std::vector<std::uint8_t>& codes) {
+  Bytes bytes = ManyFrameGif(width, height, 0);
+  bytes.pop_back();  // the trailer
+  bytes.push_back(0x2C);
+  for (const int side : {0, 0, width, height}) PutLe16(bytes, static_cast<std::uint32_t>(side));
+  bytes.insert(bytes.end(), {0, 2});
+  Bytes data;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  const auto put = [&](std::uint32_t code) {
+    buffer |= code << bits;
+    for (bits += 3; bits >= 8; bits -= 8, buffer >>= 8) data.push_back(buffer & 0xFF);
+  };
+  for (const std::uint8_t code : codes) put(code);
+  put(5);
+  if (bits > 0) data.push_back(buffer & 0xFF);
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+    bytes.push_back(static_cast<std::uint8_t>(length));
+    bytes.insert(bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                 data.begin() + static_cast<std::ptrdiff_t>(at + length));
+  }
+  bytes.insert(bytes.end(), {0, 0x3B});
+  return bytes;
+}
+
+// The GIF of `count` clear codes alone: a frame whose data yield no pixel.
+inline Bytes GifOfClearCodes(int width, int height, std::size_t count) {
+  return GifOfCodes(width, height, std::vector<std::uint8_t>(count, 4));
+}
+
+// The GIF whose data fill the top `rows` rows of its frame with white: a
+// clear code before every two pixels keeps the codes 3 bits wide.
+inline Bytes GifFillingRows(int width, int height, int rows) {
+  std::vector<std::uint8_t> codes;
+  for (std::int64_t p = 0; p < std::int64_t{width} * rows; p += 2) {
+    codes.insert(codes.end(), {4, 1, 1});
+  }
+  return GifOfCodes(width, height, codes);
+}
+
 // An icon file of one image, a bitmap whose header announces width x height
 // (its height field counts the mask rows too) and holds no pixels.
 inline Bytes IconAnnouncing(std::int32_t width, std::int32_t height) {
@@ -293,6 +337,40 @@ inline Bytes GifWithBlockPastTheEnd(int width, int height) {
   return bytes;
 }
 
+// A device-independent bitmap of width x height at 24 bits, white, with an
+// info header of 40 bytes and `rows` of its rows.
+inline Bytes WhiteDib(std::int32_t width, std::int32_t height, std::int32_t rows) {
+  Bytes dib;
+  PutLe32(dib, 40);
+  PutLe32(dib, static_cast<std::uint32_t>(width));
+  PutLe32(dib, static_cast<std::uint32_t>(height));
+  PutLe16(dib, 1);
+  PutLe16(dib, 24);
+  for (int i = 0; i < 6; ++i) PutLe32(dib, 0);
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  dib.insert(dib.end(), stride * static_cast<std::size_t>(rows), 0xFF);
+  return dib;
+}
+
+// A metafile record of `function` whose parameters are `words` and then
+// `bytes` (padded to whole words).
+inline WmfRecord WmfRecordWithBytes(std::uint16_t function, std::vector<std::uint16_t> words,
+                                    const Bytes& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    words.push_back(
+        static_cast<std::uint16_t>(bytes[i] | (i + 1 < bytes.size() ? bytes[i + 1] : 0) << 8));
+  }
+  return WmfRecordOf(function, std::move(words));
+}
+
+// A stretched bitmap (source copied) of `dib`, of width x height, over the
+// right x bottom units of the canvas.
+inline WmfRecord WmfStretchDib(std::uint16_t right, std::uint16_t bottom, std::uint16_t width,
+                               std::uint16_t height, const Bytes& dib) {
+  return WmfRecordWithBytes(0x0F43, {0x0020, 0x00CC, 0, height, width, 0, 0, bottom, right, 0, 0},
+                            dib);
+}
+
 // An enhanced metafile record: type, length (counted from the values), values.
 inline Bytes EmfRecord(std::uint32_t type, const std::vector<std::uint32_t>& values,
                        std::uint32_t length = 0) {
@@ -327,6 +405,24 @@ inline Bytes EmfOfSize(std::uint32_t width, std::uint32_t height,
   while (emf.size() < 88) emf.push_back(0);
   emf.insert(emf.end(), body.begin(), body.end());
   return emf;
+}
+
+// Stretched device bits (source copied) of a bitmap's info header `dib`
+// (40 bytes) and its pixel data, of width x height, over the whole frame of
+// an enhanced metafile of right x bottom device units.
+inline Bytes EmfStretchDibits(std::uint32_t right, std::uint32_t bottom, std::uint32_t width,
+                              std::uint32_t height, const Bytes& dib) {
+  const std::uint32_t bits = static_cast<std::uint32_t>(dib.size() - 40);
+  std::vector<std::uint32_t> values = {0,   0,    right, bottom,     0,     0,
+                                       0,   0,    width, height,     80,    40,
+                                       120, bits, 0,     0x00CC0020, right, bottom};
+  Bytes padded = dib;
+  padded.resize((padded.size() + 3) / 4 * 4, 0);
+  for (std::size_t i = 0; i < padded.size(); i += 4) {
+    values.push_back(padded[i] | padded[i + 1] << 8 | padded[i + 2] << 16 |
+                     static_cast<std::uint32_t>(padded[i + 3]) << 24);
+  }
+  return EmfRecord(81, values);
 }
 
 // The same of an inch by half an inch.
@@ -712,6 +808,24 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
                    IconOf(tailed), true, 1, 1, true});
   // Text is no picture, whatever its name.
   for (auto& [name, text] : TextFiles()) files.push_back({"text: " + name, std::move(text), false});
+  // A GIF frame of clear codes alone holds no pixel; one whose data fill a
+  // few rows is cropped to them, on the screen it announces.
+  files.push_back(
+      {"gif of 4000 x 4000 of clear codes alone", GifOfClearCodes(4000, 4000, 100000), false});
+  files.push_back({"gif whose data fill 3 rows of its frame", GifFillingRows(width, height, 3),
+                   true, width, height});
+  // Bitmaps in metafile records whose headers announce more rows than the
+  // records hold, beside one that holds them all.
+  const Bytes one_row = WhiteDib(4096, 4096, 1);
+  files.push_back({"wmf stretched bitmap of 4096 x 4096 holding one row",
+                   Wmf(width, height, {WmfStretchDib(right, bottom, 4096, 4096, one_row)}), false});
+  files.push_back({"wmf stretched bitmap holding its rows",
+                   Wmf(width, height, {WmfStretchDib(right, bottom, 4, 4, WhiteDib(4, 4, 4))}),
+                   true, width, height});
+  files.push_back({"emf stretched bits of 4096 x 4096 holding one row",
+                   EmfOfSize(emf_width, emf_height,
+                             {EmfStretchDibits(emf_width, emf_height, 4096, 4096, one_row)}),
+                   false});
   return files;
 }
 

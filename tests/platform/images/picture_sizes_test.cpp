@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/himetric.h"
+#include "platform/images/formats/wmf.h"
 #include "tests/support/hostile_files.h"
 
 namespace mirelight::platform {
@@ -51,8 +52,8 @@ TEST(PictureSizes, ARasterIsItsPixelSizeAtTheResolutionOfEachAxis) {
 TEST(PictureSizes, AMetafileIsCheckedOnTheCanvasOfItsNaturalSize) {
   const testing::Bytes wmf = testing::Wmf(200, 100, {testing::WmfRectangle(16, 16)});
   const auto allowed = [&wmf](NaturalSize natural, std::int32_t x_dpi, std::int32_t y_dpi) {
-    return MetafileDrawingAllowedAtNaturalSize(wmf.data(), wmf.size(), PictureFormat::kWmf, natural,
-                                               x_dpi, y_dpi);
+    return MetafileDrawingAllowedAtNaturalSize(CheckWmf(wmf.data(), wmf.size()).work, wmf.size(),
+                                               natural, x_dpi, y_dpi);
   };
   // The largest canvas allowed, 4096 x 4096 pixels, at 96 dots per inch.
   const NaturalSize largest = RasterNaturalSize(4096, 4096, 96, 96);
