@@ -62,7 +62,7 @@ void BM_FindRepeatPeriod(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   std::vector<Pixel> pixels = Stereogram(width, height);
   ImageDescriptor source = Describe(pixels, width, height);
-  SharedValues shared;
+  SearchValues shared;
   for (auto _ : state) {
     FindRepeatPeriod(source, shared);
     benchmark::DoNotOptimize(shared.DetectedPeriod);

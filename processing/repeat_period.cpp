@@ -20,7 +20,7 @@ constexpr std::int64_t kBlockWords = 64 * 1024;
 
 }  // namespace
 
-void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
+void FindRepeatPeriod(const ImageDescriptor& source, SearchValues& shared,
                       const SearchTrace* trace) {
   const std::int32_t width = source.width;
   const std::int32_t height = source.height;

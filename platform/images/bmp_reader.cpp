@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/image_store.h"
 #include "platform/images/image_readers.h"
 #include "platform/images/load_budget.h"
 
@@ -131,9 +132,6 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::
     if (top_down) return nullptr;
     height /= 2;  // colour rows, then as many mask rows
   }
-  if (!ImageSizeAllowed(width, height)) return nullptr;
-  AnnounceLoadPixels(width * height);
-
   switch (compression) {
     case kRgb:
       if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
@@ -154,9 +152,7 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::
 
   // An icon's image becomes a 32-bit colour bitmap.
   const std::int32_t source_bits = icon_image ? 32 : static_cast<std::int32_t>(bits);
-  if (!PassFitsInMemory(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                        source_bits))
-    return nullptr;
+  if (AdmitPicture(width, height, source_bits) != Admission::kAdmitted) return nullptr;
   auto bitmap = NewBitmap(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
                           static_cast<std::int32_t>(bits));
   if (bitmap == nullptr) return nullptr;

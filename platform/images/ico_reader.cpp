@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/image_store.h"
 #include "platform/images/file_checks.h"
 #include "platform/images/image_readers.h"
 
@@ -101,7 +102,7 @@ std::unique_ptr<Bitmap> ReadPngImage(const std::uint8_t* data, std::size_t size)
   png_uint_32 width = 0, height = 0;
   int passes = 1;
   if (ReadPngHeader(png, info, &width, &height, &passes) &&
-      PassFitsInMemory(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 32)) {
+      AdmitPicture(width, height, 32) == Admission::kAdmitted) {
     bitmap = NewBitmap(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 32);
     // An icon image that ends early is refused; the next image is tried.
     if (bitmap != nullptr && !ReadPngRows(png, passes, bitmap.get())) bitmap.reset();

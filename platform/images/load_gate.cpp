@@ -1,0 +1,63 @@
+#include "platform/images/load_gate.h"
+
+#include <atomic>
+
+#include "platform/image_store.h"
+#include "platform/images/load_budget.h"
+#include "system_memory/available_memory.h"
+
+namespace mirelight::platform {
+
+namespace {
+
+std::atomic<PassMemoryModel> g_model{nullptr};
+
+thread_local int t_open_records = 0;
+thread_local bool t_memory_refused = false;
+
+// Whether the pass over the picture fits in what the process may take now;
+// it does whenever either side is unknown.
+bool PassFits(std::int64_t width, std::int64_t height, std::int32_t bits_per_pixel) {
+  const PassMemoryModel model = g_model.load(std::memory_order_relaxed);
+  if (model == nullptr) return true;
+  const std::int64_t available = AvailableMemoryBytes();
+  if (available < 0) return true;
+  return model(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+               bits_per_pixel) <= available;
+}
+
+}  // namespace
+
+PassMemoryModel SetPassMemoryModel(PassMemoryModel model) {
+  return g_model.exchange(model, std::memory_order_relaxed);
+}
+
+Admission AdmitPicture(std::int64_t width, std::int64_t height, std::int32_t bits_per_pixel) {
+  if (!ImageSizeAllowed(width, height)) return Admission::kOverLimit;
+  if (!PassFits(width, height, bits_per_pixel)) {
+    NoteLoadMemoryRefused();
+    return Admission::kNoMemory;
+  }
+  AnnounceLoadPixels(width * height);
+  return Admission::kAdmitted;
+}
+
+LoadGateRecord::LoadGateRecord() : outer_(t_memory_refused) {
+  ++t_open_records;
+  t_memory_refused = false;
+}
+
+LoadGateRecord::~LoadGateRecord() {
+  --t_open_records;
+  t_memory_refused = outer_;
+}
+
+bool LoadGateRecord::RefusedForMemory() const {
+  return t_memory_refused;
+}
+
+void NoteLoadMemoryRefused() {
+  if (t_open_records > 0) t_memory_refused = true;
+}
+
+}  // namespace mirelight::platform

@@ -1,0 +1,29 @@
+// The loader's side of the gate that every route's picture passes
+// (AdmitPicture, image_store.h): the record of a load's refusals for memory,
+// which the readers that can only answer null leave behind for the loader.
+//
+// Threads: a record belongs to the thread that made it.
+#pragma once
+
+namespace mirelight::platform {
+
+// While alive, notes whether the calling thread's gate refused a picture for
+// memory or a bitmap could not be had (NoteLoadMemoryRefused). Records nest:
+// each starts clear and gives the outer one back its own on its end.
+class LoadGateRecord {
+ public:
+  LoadGateRecord();
+  ~LoadGateRecord();
+  LoadGateRecord(const LoadGateRecord&) = delete;
+  LoadGateRecord& operator=(const LoadGateRecord&) = delete;
+
+  bool RefusedForMemory() const;
+
+ private:
+  bool outer_;
+};
+
+// Notes in the calling thread's record, if any, that memory was refused.
+void NoteLoadMemoryRefused();
+
+}  // namespace mirelight::platform
