@@ -32,7 +32,9 @@ struct ProcessLimits {
 //    /sys/fs/cgroup (version 2, the "0::" line of /proc/self/cgroup), or
 //    memory.limit_in_bytes less memory.usage_in_bytes under
 //    /sys/fs/cgroup/memory (version 1, the line that names the memory
-//    controller).
+//    controller). The usage counts the page cache, which the kernel takes
+//    back before it refuses memory: its inactive part (inactive_file, or
+//    total_inactive_file, in memory.stat) is left out of it.
 // A figure that is missing, "max" or not a plain number does not count;
 // usage above a limit leaves 0. -1 when no figure counts.
 std::int64_t LinuxHeadroomBytes(const TextFileReader& read, ProcessLimits limits);

@@ -82,16 +82,57 @@ bool PlainCgroupPath(std::string_view path) {
   return true;
 }
 
-// The least headroom of the cgroup at `path` (under the hierarchy mounted at
-// `mount`) and of every cgroup above it, the root included.
-void TakeCgroupHeadroom(const TextFileReader& read, std::string path, const std::string& mount,
-                        const char* limit_file, const char* usage_file, std::int64_t& least) {
+// The value of the line "NAME COUNT" of a cgroup's memory.stat.
+std::optional<std::int64_t> StatField(const std::optional<std::string>& text,
+                                      std::string_view name) {
+  if (!text) return std::nullopt;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.size() > name.size() && line.substr(0, name.size()) == name &&
+        line[name.size()] == ' ') {
+      return Count(Trimmed(line.substr(name.size() + 1)));
+    }
+  }
+  return std::nullopt;
+}
+
+// A cgroup hierarchy's files: where it is mounted, and the names of its
+// limit, its usage and, in its memory.stat, the page cache that the kernel
+// takes back before it refuses memory (the usage counts it).
+struct Hierarchy {
+  const char* mount;
+  const char* limit_file;
+  const char* usage_file;
+  const char* inactive_file_field;
+};
+
+constexpr Hierarchy kVersion2 = {"/sys/fs/cgroup", "memory.max", "memory.current", "inactive_file"};
+constexpr Hierarchy kVersion1 = {"/sys/fs/cgroup/memory", "memory.limit_in_bytes",
+                                 "memory.usage_in_bytes", "total_inactive_file"};
+
+// What a cgroup uses, less its inactive page cache where memory.stat tells.
+std::optional<std::int64_t> CgroupUsage(const TextFileReader& read, const std::string& folder,
+                                        const Hierarchy& hierarchy) {
+  const std::optional<std::int64_t> usage = FileBytes(read, folder + hierarchy.usage_file);
+  if (!usage) return std::nullopt;
+  const std::optional<std::int64_t> cache =
+      StatField(read(folder + "memory.stat"), hierarchy.inactive_file_field);
+  return cache ? std::max<std::int64_t>(0, *usage - *cache) : *usage;
+}
+
+// The least headroom of the cgroup at `path` and of every cgroup above it,
+// the root included.
+void TakeCgroupHeadroom(const TextFileReader& read, std::string path, const Hierarchy& hierarchy,
+                        std::int64_t& least) {
   if (!PlainCgroupPath(path)) return;
   while (true) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const std::string folder = mount + (path == "/" ? "" : path) + "/";
-    TakeLeast(least,
-              Headroom(FileBytes(read, folder + limit_file), FileBytes(read, folder + usage_file)));
+    const std::string folder = std::string(hierarchy.mount) + (path == "/" ? "" : path) + "/";
+    TakeLeast(least, Headroom(FileBytes(read, folder + hierarchy.limit_file),
+                              CgroupUsage(read, folder, hierarchy)));
     if (path == "/") return;
     path.erase(std::max<std::size_t>(1, path.rfind('/')));
   }
@@ -124,10 +165,9 @@ void TakeCgroupsHeadroom(const TextFileReader& read, std::int64_t& least) {
     const std::string_view controllers = line.substr(first + 1, second - first - 1);
     const std::string path(line.substr(second + 1));
     if (id == "0" && controllers.empty()) {
-      TakeCgroupHeadroom(read, path, "/sys/fs/cgroup", "memory.max", "memory.current", least);
+      TakeCgroupHeadroom(read, path, kVersion2, least);
     } else if (NamesMemory(controllers)) {
-      TakeCgroupHeadroom(read, path, "/sys/fs/cgroup/memory", "memory.limit_in_bytes",
-                         "memory.usage_in_bytes", least);
+      TakeCgroupHeadroom(read, path, kVersion1, least);
     }
   }
 }
