@@ -18,6 +18,14 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// Takes the first line off `rest` and returns it, without its line feed.
+std::string_view NextLine(std::string_view& rest) {
+  const std::size_t end = std::min(rest.find('\n'), rest.size());
+  const std::string_view line = rest.substr(0, end);
+  rest.remove_prefix(std::min(end + 1, rest.size()));
+  return line;
+}
+
 // A plain decimal count, the whole of `text` (digits only, no sign), that
 // fits in 63 bits.
 std::optional<std::int64_t> Count(std::string_view text) {
@@ -44,9 +52,7 @@ std::optional<std::int64_t> KilobyteField(const std::optional<std::string>& text
   if (!text) return std::nullopt;
   std::string_view rest = *text;
   while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('\n'), rest.size());
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
+    std::string_view line = NextLine(rest);
     if (line.substr(0, name.size()) != name) continue;
     line = Trimmed(line.substr(name.size()));
     if (line.size() < 2 || line.substr(line.size() - 2) != "kB") return std::nullopt;
@@ -88,9 +94,7 @@ std::optional<std::int64_t> StatField(const std::optional<std::string>& text,
   if (!text) return std::nullopt;
   std::string_view rest = *text;
   while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('\n'), rest.size());
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const std::string_view line = NextLine(rest);
     if (line.size() > name.size() && line.substr(0, name.size()) == name &&
         line[name.size()] == ' ') {
       return Count(Trimmed(line.substr(name.size() + 1)));
@@ -155,9 +159,7 @@ void TakeCgroupsHeadroom(const TextFileReader& read, std::int64_t& least) {
   if (!text) return;
   std::string_view rest = *text;
   while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('\n'), rest.size());
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const std::string_view line = NextLine(rest);
     const std::size_t first = line.find(':');
     const std::size_t second = first == line.npos ? line.npos : line.find(':', first + 1);
     if (second == line.npos) continue;
