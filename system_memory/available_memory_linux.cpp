@@ -17,10 +17,12 @@ constexpr std::size_t kMaxFileBytes = 64 * 1024;
 std::optional<std::string> ReadSmallFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string text(kMaxFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.gcount() > static_cast<std::streamsize>(kMaxFileBytes)) return std::nullopt;
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::string text;
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) return std::nullopt;
+  }
   return text;
 }
 

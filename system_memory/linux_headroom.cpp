@@ -135,8 +135,9 @@ void TakeCgroupHeadroom(const TextFileReader& read, std::string path, const Hier
   while (true) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     const std::string folder = std::string(hierarchy.mount) + (path == "/" ? "" : path) + "/";
-    TakeLeast(least, Headroom(FileBytes(read, folder + hierarchy.limit_file),
-                              CgroupUsage(read, folder, hierarchy)));
+    // The usage is read only under a limit: most cgroups have none.
+    const std::optional<std::int64_t> limit = FileBytes(read, folder + hierarchy.limit_file);
+    if (limit) TakeLeast(least, Headroom(limit, CgroupUsage(read, folder, hierarchy)));
     if (path == "/") return;
     path.erase(std::max<std::size_t>(1, path.rfind('/')));
   }

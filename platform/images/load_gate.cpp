@@ -12,15 +12,28 @@ namespace {
 
 std::atomic<PassMemoryModel> g_model{nullptr};
 
+constexpr std::int64_t kNotRead = -2;
+
 thread_local int t_open_records = 0;
 thread_local bool t_memory_refused = false;
+// The figure of the outermost open record, read at its first picture.
+thread_local std::int64_t t_available = kNotRead;
+
+// The memory the process may take now. One load asks the system once: a
+// reading costs 0.3 to 0.4 ms (a dozen /proc and /sys files, measured on a
+// busy Linux machine), and an icon may offer the gate thousands of images.
+std::int64_t Available() {
+  if (t_open_records == 0) return AvailableMemoryBytes();
+  if (t_available == kNotRead) t_available = AvailableMemoryBytes();
+  return t_available;
+}
 
 // Whether the pass over the picture fits in what the process may take now;
 // it does whenever either side is unknown.
 bool PassFits(std::int64_t width, std::int64_t height, std::int32_t bits_per_pixel) {
   const PassMemoryModel model = g_model.load(std::memory_order_relaxed);
   if (model == nullptr) return true;
-  const std::int64_t available = AvailableMemoryBytes();
+  const std::int64_t available = Available();
   if (available < 0) return true;
   return model(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
                bits_per_pixel) <= available;
@@ -43,7 +56,7 @@ Admission AdmitPicture(std::int64_t width, std::int64_t height, std::int32_t bit
 }
 
 LoadGateRecord::LoadGateRecord() : outer_(t_memory_refused) {
-  ++t_open_records;
+  if (t_open_records++ == 0) t_available = kNotRead;
   t_memory_refused = false;
 }
 

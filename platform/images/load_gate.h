@@ -9,7 +9,9 @@ namespace mirelight::platform {
 
 // While alive, notes whether the calling thread's gate refused a picture for
 // memory or a bitmap could not be had (NoteLoadMemoryRefused). Records nest:
-// each starts clear and gives the outer one back its own on its end.
+// each starts clear and gives the outer one back its own on its end. The
+// gate reads the memory the process may take once per outermost record, at
+// its first picture, and weighs every later picture of the load against that.
 class LoadGateRecord {
  public:
   LoadGateRecord();
