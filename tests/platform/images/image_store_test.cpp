@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/images/load_gate.h"
 #include "system_memory/available_memory.h"
 #include "tests/support/image_store_fixture.h"
@@ -128,6 +130,23 @@ TEST_F(ImageStoreTest, ALoadsRecordKeepsItsRefusalsForMemoryToItself) {
   }
   const LoadGateRecord later;
   EXPECT_FALSE(later.RefusedForMemory());
+  SetPassMemoryModel(before);
+}
+
+TEST_F(ImageStoreTest, ALoadReadsTheMemoryFigureOnce) {
+  const PassMemoryModel before = SetPassMemoryModel(ThreeWordsAPixel);
+  std::optional<AvailableMemoryOverride> figure(std::in_place, 1000);
+  {
+    const LoadGateRecord load;
+    EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kAdmitted);
+    figure.emplace(0);
+    EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kAdmitted) << "the figure of the load's start";
+    const LoadGateRecord inner;
+    EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kAdmitted) << "an inner record's too";
+  }
+  EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kNoMemory) << "without a record, the figure now";
+  const LoadGateRecord next;
+  EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kNoMemory) << "the next load's own";
   SetPassMemoryModel(before);
 }
 
