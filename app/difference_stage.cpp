@@ -22,6 +22,7 @@ std::int32_t DifferenceStage(std::int32_t) {
     revealed_pixels = AllocatePixelBuffer(static_cast<std::int64_t>(revealed_width) * height * 4);
   }
   if (revealed_pixels == nullptr) {
+    if (period >= 0 && revealed_width >= 1) ProgramValues().BufferRefused = true;
     FreePixelBuffer(source.pixels);
     return 0;
   }
@@ -33,7 +34,11 @@ std::int32_t DifferenceStage(std::int32_t) {
   // A palette or 16-bit image cannot hold the difference colours; those
   // sources give a 24-bit revealed image.
   const std::int32_t revealed_depth = depth < 24 ? 24 : depth;
-  platform::CreateImage(kRevealedImage, revealed.width, revealed.height, revealed_depth);
+  // The size and depth are the store's own, so only memory can refuse them.
+  if (platform::CreateImage(kRevealedImage, revealed.width, revealed.height, revealed_depth) ==
+      nullptr) {
+    ProgramValues().BufferRefused = true;
+  }
   platform::SetImagePixels(revealed_pixels, kRevealedImage);  // writes nothing when creation failed
   FreePixelBuffer(revealed_pixels);
   return 0;

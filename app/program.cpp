@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/pass_memory.h"
 #include "platform/desktop.h"
 #include "platform/display.h"
 #include "platform/image_store.h"
@@ -17,6 +18,7 @@ ViewLimits view_limits;
 
 bool StartProgram() {
   if (!platform::StartDesktop()) return false;
+  platform::SetPassMemoryModel(PassMemoryNeed);
   std::int32_t width = 0, height = 0;
   platform::PrimaryDisplaySize(&width, &height);
   view_limits = ComputeViewLimits(width, height);

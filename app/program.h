@@ -9,19 +9,24 @@
 
 namespace mirelight {
 
-// Starts the desktop layer and computes the view limits from the primary
-// display once. Returns false when no display can be opened.
+// Starts the desktop layer, hands the pass's memory model to the file
+// loader's gate (PassMemoryNeed) and computes the view limits from the
+// primary display once. Returns false when no display can be opened.
 bool StartProgram();
 
 // One pass up to and including the stages: the file dialog, the checks and
-// their error boxes, loading and ProcessSourceImage. Returns false when the
-// user cancelled the dialog (or it failed), which ends the program.
+// their error boxes, loading and ProcessSourceImage. A picture refused for
+// memory, at loading or by a stage, ends the pass with the box that says so
+// and no revealed image. Returns false when the user cancelled the dialog (or
+// it failed), which ends the program.
 bool SelectAndProcess();
 
 // The stages of a pass on the loaded source image (image 0), each on a
 // worker thread of its own: the analysis, the difference image, then, with
 // the source image freed, the level stretch of the revealed image (image 1).
-void ProcessSourceImage();
+// Returns false when a stage got no buffer (BufferRefused); the revealed
+// image, if any, is then freed.
+bool ProcessSourceImage();
 
 // Reduces the revealed image (image 1) to fit within `limits` when it is
 // larger. Returns the size to show it at; for no revealed image, 0 x 0.

@@ -1,3 +1,4 @@
+#include "app/shared_values.h"
 #include "app/stages.h"
 #include "platform/image_store.h"
 
@@ -9,7 +10,10 @@ ImageDescriptor ReadStoreImage(std::int32_t number) {
   const std::int32_t width = platform::ImageWidth(number);
   const std::int32_t height = platform::ImageHeight(number);
   image.pixels = AllocatePixelBuffer(PixelBufferBytes(width, height));
-  if (image.pixels == nullptr) return image;
+  if (image.pixels == nullptr) {
+    ProgramValues().BufferRefused = true;
+    return image;
+  }
   platform::GetImagePixels(number, image.pixels);
   // The store keeps sizes in 16 bits and depths in 8, so nothing is lost.
   image.width = static_cast<std::int16_t>(width);

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "app/shared_values.h"
 #include "app/slots.h"
 #include "app/stages.h"
 #include "loading/loading.h"
@@ -18,6 +19,10 @@ void ShowError(const std::string& text) {
   platform::ShowMessageBox(kMessageTitle, text.c_str(), platform::MessageIcon::kError);
 }
 
+void ShowNoMemory(const std::string& name) {
+  ShowError("There is not enough memory to process the file '" + name + "'.");
+}
+
 }  // namespace
 
 bool SelectAndProcess() {
@@ -29,21 +34,30 @@ bool SelectAndProcess() {
     ShowError("The file '" + name + "' does not exist.");
     return true;
   }
-  LoadSourceImage(path.c_str());
+  if (LoadSourceImage(path.c_str()) == platform::LoadOutcome::kNoMemory) {
+    ShowNoMemory(name);
+    return true;
+  }
   if (!platform::ImageExists(kSourceImage)) {
     ShowError("The file '" + name + "' does not appear to be a valid image.");
     return true;
   }
 
-  ProcessSourceImage();
+  if (!ProcessSourceImage()) ShowNoMemory(name);
   return true;
 }
 
-void ProcessSourceImage() {
+bool ProcessSourceImage() {
+  SharedValues& values = ProgramValues();
+  values.BufferRefused = false;
   RunStage(AnalysisStage, 0);
   RunStage(DifferenceStage, 0);
   platform::FreeImage(kSourceImage);
   RunStage(LevelStage, kRevealedImage);
+  // The stages' threads have been joined, so their writes are seen here.
+  if (!values.BufferRefused) return true;
+  platform::FreeImage(kRevealedImage);
+  return false;
 }
 
 }  // namespace mirelight

@@ -27,25 +27,25 @@ void RunStage(Stage stage, std::int32_t argument);
 // runs the search with the progress window on a thread of its own, and
 // leaves the period in DetectedPeriod (unchanged when the search accepts no
 // shift) and ProgressPercent at 100. Does nothing more when there is no
-// image 0 or no pixel buffer for it. Returns 0.
+// image 0 or no pixel buffer for it (BufferRefused is then set). Returns 0.
 std::int32_t AnalysisStage(std::int32_t ignored);
 
 // Makes the revealed image (image 1), W - p pixels wide and as high as the
 // source, from image 0 and p = DetectedPeriod. Sources of fewer than 24 bits
 // per pixel give a 24-bit revealed image, others keep their depth. Makes no
 // image when there is no image 0, when p is not within 0..W-1 or when a
-// buffer cannot be had. Returns 0.
+// buffer or the image cannot be had (which sets BufferRefused). Returns 0.
 std::int32_t DifferenceStage(std::int32_t ignored);
 
 // Stretches the levels of image `image` in place. Returns 1 when the image
-// was rewritten, 0 when there is no such image, no buffer, or a channel is
-// flat (the image is then left as it was).
+// was rewritten, 0 when there is no such image, no buffer (BufferRefused is
+// then set), or a channel is flat (the image is then left as it was).
 std::int32_t LevelStage(std::int32_t image);
 
 // Reads image `number` of the store into a new pixel buffer and describes it
 // with the store's width, height and depth. The descriptor's pixels are null
-// when the number holds no image or no buffer can be had; otherwise the
-// caller frees them with FreePixelBuffer.
+// when the number holds no image or no buffer can be had (which sets
+// BufferRefused); otherwise the caller frees them with FreePixelBuffer.
 ImageDescriptor ReadStoreImage(std::int32_t number);
 
 // Thread body of the progress window (window 3, a bar and a label): shows it

@@ -65,7 +65,7 @@ void BM_FindRepeatPeriod(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   std::vector<Pixel> pixels = Stereogram(width, height);
   ImageDescriptor source = Describe(pixels, width, height);
-  SharedValues shared;
+  SearchValues shared;
   for (auto _ : state) {
     FindRepeatPeriod(source, shared);
     benchmark::DoNotOptimize(shared.DetectedPeriod);
@@ -202,7 +202,7 @@ void BM_SearchAgainstFull(benchmark::State& state) {
       const double start = ThreadMs();
       const std::int32_t full = bench::FullRepeatPeriod(source, -1);
       const double middle = ThreadMs();
-      SharedValues shared;
+      SearchValues shared;
       shared.DetectedPeriod = -1;
       FindRepeatPeriod(source, shared);
       const double end = ThreadMs();
@@ -225,7 +225,7 @@ void BM_FlatCanvasSearch(benchmark::State& state) {
   std::vector<Pixel> pixels = MakePicture(Picture::kFlat, width, height);
   ImageDescriptor source = Describe(pixels, width, height);
   for (auto _ : state) {
-    SharedValues shared;
+    SearchValues shared;
     FindRepeatPeriod(source, shared);
     benchmark::DoNotOptimize(shared.DetectedPeriod);
   }

@@ -2,11 +2,14 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a directory includes what its role forbids. Run by ctest as
 #   cmake -DROOT=<source tree> -P check_includes.cmake
 #
+#   system_memory/    the system's memory, the lowest floor: nothing of any
+#                     other directory and no toolkit header; Win32 headers
+#                     only in its two Win32 files (page_mapping_win32.cpp,
+#                     available_memory_win32.cpp), POSIX ones only in its two
+#                     Linux files.
 #   processing/       the pixel computations: nothing of the platform layer,
-#                     loading/ or app/, and no toolkit or Win32 header; only
-#                     the Win32 page mapping and available-memory query
-#                     (page_mapping_win32.cpp, available_memory_win32.cpp)
-#                     see the system's memory calls.
+#                     loading/ or app/, and no toolkit, Win32 or POSIX header
+#                     (the system's memory comes from system_memory/).
 #   platform/images/  system-neutral: no toolkit or Win32 header, nothing of a
 #                     system's folder and none of the contracts that a system
 #                     implements (the images sit below the system and never
@@ -37,7 +40,8 @@ cmake_minimum_required(VERSION 3.25)
 #                     fake's test header (platform/fake/fake_desktop.h) and
 #                     tests/support; no toolkit or Win32 header and nothing
 #                     of platform/images/, loading/ or a system's folder.
-#   tests/processing/, tests/platform/images/, tests/platform/desktop_helpers/
+#   tests/system_memory/, tests/processing/, tests/platform/images/,
+#   tests/platform/desktop_helpers/
 #                     what their targets see: the tests link no toolkit.
 #   tests/loading/    the loading routes' tests: the contracts (and processing/
 #                     below them), loading/ and tests/support; no toolkit,
@@ -62,7 +66,7 @@ cmake_minimum_required(VERSION 3.25)
 #                     POSIX headers only in the POSIX child-process file and
 #                     the Linux-only processing bench.
 # Win32 headers appear nowhere but in platform/win32/, the Windows tests and
-# tools named above, the two Win32 memory files of processing/ and the Win32
+# tools named above, the two Win32 files of system_memory/ and the Win32
 # child-process file of bench/.
 set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo)\\.h>|<wayland-")
 set(win32 "<([Ww]indows|[Ww]indowsx|win[a-z0-9]+|commctrl|commdlg|shellapi|shlobj|shlwapi|shobjidl|ole2|olectl|oleauto|objbase|objidl|ocidl|unknwn|wincodec|knownfolders|[a-z]+api)\\.h>")
@@ -71,6 +75,7 @@ set(system_folder "\"platform/(gtk|win32|posix|fake)/")
 set(implementations "\"platform/(images|desktop_helpers|gtk|win32|posix|fake)/")
 set(system_contracts "\"platform/(desktop|display|threads|files|picture)\\.h\"")
 set(above_processing "\"(platform|loading|app)/")
+set(above_system_memory "\"(processing|platform|loading|app)/")
 
 set(failures "")
 # check(<glob> <forbidden regex> [<file that is exempt>...]); an include that
@@ -93,12 +98,15 @@ function(check glob forbidden)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-set(win32_memory processing/page_mapping_win32.cpp processing/available_memory_win32.cpp)
+set(win32_memory system_memory/page_mapping_win32.cpp system_memory/available_memory_win32.cpp)
+set(posix_memory system_memory/page_mapping_posix.cpp system_memory/available_memory_linux.cpp)
 set(win32_bench bench/child_process_win32.cpp)
 set(posix_bench bench/child_process_posix.cpp bench/processing_bench.cpp)
 set(budget_tests tests/loading/picture_fallback_test.cpp)
 foreach(ext h cpp)
-  check("processing/*.${ext}" "${toolkit}|${win32}|${above_processing}" ${win32_memory})
+  check("system_memory/*.${ext}" "${toolkit}|${win32}|${above_system_memory}" ${win32_memory})
+  check("system_memory/*.${ext}" "${posix}" ${posix_memory})
+  check("processing/*.${ext}" "${toolkit}|${win32}|${posix}|${above_processing}")
   check("platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
   check("platform/images/formats/*.${ext}"
         "\"platform/images/picture_sizes\\.h\"")
@@ -108,6 +116,7 @@ foreach(ext h cpp)
   check("platform/fake/*.${ext}" "${toolkit}|${win32}|${posix}|\"platform/(gtk|win32|posix)/")
   check("loading/*.${ext}" "${toolkit}|${win32}|${implementations}")
   check("app/*.${ext}" "${toolkit}|${win32}|${implementations}")
+  check("tests/system_memory/*.${ext}" "${toolkit}|${win32}|${above_system_memory}")
   check("tests/processing/*.${ext}" "${toolkit}|${win32}|${above_processing}")
   check("tests/platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
   set(allowed "\"platform/desktop_helpers/")
@@ -133,7 +142,7 @@ check("${win32_bench}" "${toolkit}|\"platform/gtk/")
 check("tests/platform/desktop_contract_test.cpp"
       "${toolkit}|${win32}|${posix}|${implementations}|\"tests/(support/x_window|platform/win32/)")
 foreach(name IN LISTS win32_memory)
-  check("${name}" "${toolkit}|${above_processing}")
+  check("${name}" "${toolkit}|${posix}|${above_system_memory}")
 endforeach()
 file(GLOB contracts ${ROOT}/platform/*.h)
 foreach(file IN LISTS contracts)

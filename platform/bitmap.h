@@ -58,37 +58,17 @@ std::int64_t BitmapStride(std::int32_t width, std::int32_t bits_per_pixel);
 // it allocates anything for an image.
 bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
 
-// What a pass must leave of the memory available: room for what it holds
-// besides its picture-sized blocks (its windows, the libraries' buffers: a few
-// MiB) and for the rest of the machine, so that the pass pushes nothing into
-// swap.
-inline constexpr std::int64_t kPassMemoryMargin = std::int64_t{256} << 20;
-
-// Bytes a pass over a source image loaded as a width x height bitmap of
-// `bits_per_pixel` holds at its peak: the bitmap and, beside it, the
-// difference stage's two pixel buffers (the source's and the revealed
-// image's); the revealed bitmap comes only after the source's buffer is
-// freed. 0 for a size the store cannot hold or an unsupported depth.
-std::int64_t PassPeakBytes(std::int32_t width, std::int32_t height, std::int32_t bits_per_pixel);
-
-// True when PassPeakBytes plus kPassMemoryMargin fits in the memory the
-// machine has available now (AvailableMemoryBytes), or when the system does
-// not say. The loaders ask before they make a source bitmap, so that a
-// picture the machine cannot process is refused at once rather than driving
-// it into swap.
-bool PassFitsInMemory(std::int32_t width, std::int32_t height, std::int32_t bits_per_pixel);
-
 // A zero-filled top-down bitmap (rows in picture order, so that every
 // transfer walks memory forwards) of a depth of 1, 4, 8, 16, 24 or 32 bits,
 // with the default format of that depth: masks 5-5-5 for 16 bits and 8-8-8
 // for 32 bits; for palette depths black and white (1 bit), the 16 standard
 // colours (4 bits) or a 6x6x6 colour cube followed by 40 greys (8 bits).
 // Null when the size is not allowed, the depth is unsupported or memory is
-// exhausted. The storage comes from the program heap that pixel buffers come
-// from (see AllocatePixelBuffer): a new bitmap takes the smallest kept block
-// that holds it and is at most twice its size, cleared again, since every
-// pass creates bitmaps of the picture's size and clearing costs far less
-// than faulting in fresh pages. Safe from any thread.
+// exhausted (which a load's gate record notes, see load_gate.h). The storage comes from the program
+// heap that pixel buffers come from (see AllocatePixelBuffer): a new bitmap takes the smallest kept
+// block that holds it and is at most twice its size, cleared again, since every pass creates
+// bitmaps of the picture's size and clearing costs far less than faulting in fresh pages. Safe from
+// any thread.
 std::unique_ptr<Bitmap> NewBitmap(std::int32_t width, std::int32_t height,
                                   std::int32_t bits_per_pixel);
 

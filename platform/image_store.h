@@ -47,12 +47,45 @@ enum class LoadOutcome {
   kOverLimit,  // a reader refused the file for a limit: no other may decode it
   kNoData,     // the file's decoder took it, but its data hold no row of the
                // picture: no other may decode it
+  kNoMemory,   // a reader took the file, but its picture's pass needs more
+               // memory than the process may take now: no other may decode it
 };
+
+// The bytes a pass over a source picture of width x height pixels, loaded
+// at bits_per_pixel, needs while it runs, as whoever runs the passes counts
+// them (its stages' buffers and a margin); 0 for a size or depth the store
+// cannot hold.
+using PassMemoryModel = std::int64_t (*)(std::int32_t width, std::int32_t height,
+                                         std::int32_t bits_per_pixel);
+
+// Sets the model that AdmitPicture weighs against the memory the process may
+// take now (AvailableMemoryBytes, system_memory/available_memory.h) and
+// returns the one it replaces. Until one is set (or with null) no picture is
+// weighed against memory. Set it at start-up, before the first load.
+PassMemoryModel SetPassMemoryModel(PassMemoryModel model);
+
+// The gate's answer.
+enum class Admission {
+  kAdmitted,
+  kOverLimit,  // a side of 0 or less, or a size the store cannot hold
+  kNoMemory,   // the pass that the model counts does not fit
+};
+
+// The one gate of every route (the decoder list, the bitmap and icon readers,
+// the picture fallback): once a reader knows a picture's size and depth, and
+// before it allocates anything of that size, it asks here. Refuses a size the
+// store cannot hold (ImageSizeAllowed), then a picture whose pass does not
+// fit in memory; an admitted picture's pixels get their share of the load's
+// budget at the cost of the dearest format a picture reader takes. Any
+// thread, each load on one.
+Admission AdmitPicture(std::int64_t width, std::int64_t height, std::int32_t bits_per_pixel);
 
 // The file loader over a whole file in memory: frees what `number` held, then
 // reads the bytes ("BM" files as bitmaps only; otherwise as an icon,
 // otherwise through the decoder list, whose first decoder that takes the
-// file makes the image). Every reader works on these bytes.
+// file makes the image). Every reader works on these bytes, and every
+// picture passes AdmitPicture. kNoMemory when no image was made and the gate
+// refused a picture for memory, or a bitmap it admitted could not be had.
 LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::size_t size);
 
 void FreeImage(std::int32_t number);

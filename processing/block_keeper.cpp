@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "processing/page_mapping.h"
+#include "system_memory/page_mapping.h"
 
 // Under AddressSanitizer the unused end of a mapped block and every kept block
 // are poisoned, so overruns and uses after free still show.

@@ -1,6 +1,8 @@
 // The program heap for pixel buffers and the image store's bitmaps: every
 // stage of a pass asks for a buffer the size of the picture, so freed large
 // blocks are kept for the next stage or bitmap (see BlockKeeper).
+#include <atomic>
+
 #include "processing/block_keeper.h"
 #include "processing/processing.h"
 
@@ -9,6 +11,8 @@ namespace mirelight {
 namespace {
 
 constexpr std::int64_t kMaxBufferBytes = std::int64_t{1} << 31;
+
+std::atomic<int> g_refusals{0};
 
 }  // namespace
 
@@ -29,7 +33,16 @@ std::int64_t PixelBufferBytes(std::int32_t width, std::int32_t height) {
 
 Pixel* AllocatePixelBuffer(std::int64_t bytes) {
   if (bytes <= 0 || bytes >= kMaxBufferBytes) return nullptr;
+  if (g_refusals.load(std::memory_order_relaxed) > 0) return nullptr;
   return static_cast<Pixel*>(ProgramHeap().Allocate(static_cast<std::size_t>(bytes)));
+}
+
+PixelBufferRefusal::PixelBufferRefusal() {
+  g_refusals.fetch_add(1, std::memory_order_relaxed);
+}
+
+PixelBufferRefusal::~PixelBufferRefusal() {
+  g_refusals.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void FreePixelBuffer(Pixel* buffer) {

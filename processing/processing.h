@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
 namespace mirelight {
 
@@ -39,6 +38,16 @@ std::int64_t PixelBufferBytes(std::int32_t width, std::int32_t height);
 // needs at least half of it, since fresh pages cost far more to touch.
 Pixel* AllocatePixelBuffer(std::int64_t bytes);
 
+// For tests: while alive, AllocatePixelBuffer grants no buffer on any
+// thread, as when memory is exhausted.
+class PixelBufferRefusal {
+ public:
+  PixelBufferRefusal();
+  ~PixelBufferRefusal();
+  PixelBufferRefusal(const PixelBufferRefusal&) = delete;
+  PixelBufferRefusal& operator=(const PixelBufferRefusal&) = delete;
+};
+
 // Returns a buffer from AllocatePixelBuffer to the heap; null is ignored.
 // A large buffer may be kept for reuse rather than given back at once.
 void FreePixelBuffer(Pixel* buffer);
@@ -62,17 +71,14 @@ void TrimCachedPixelBuffers();
 // Bytes that the kept blocks map, for measurements.
 std::int64_t KeptPixelBufferBytes();
 
-// Values that cross threads, owned by whoever runs a pass (the program owns
-// one record, tests their own). None is ever reset: each keeps its value from
-// pass to pass until it is written again.
-//  - StatusText: written by the analysis stage before it starts the progress
-//    thread, read once by that thread (thread start orders the two).
+// What a search publishes while it runs, owned by whoever runs it. Neither
+// is ever reset: each keeps its value from search to search until it is
+// written again.
 //  - ProgressPercent: written by FindRepeatPeriod at the start of every shift,
-//    read at any moment by the progress window thread; always accessed whole.
-//  - DetectedPeriod: written by FindRepeatPeriod on acceptance, read by the
-//    difference stage after the analysis thread has been joined.
-struct SharedValues {
-  std::string StatusText;
+//    read at any moment by a watching thread; always accessed whole.
+//  - DetectedPeriod: written by FindRepeatPeriod on acceptance, to be read
+//    once the search's thread has been joined.
+struct SearchValues {
   std::atomic<std::int32_t> ProgressPercent{0};
   std::int32_t DetectedPeriod = 0;
 };
@@ -108,7 +114,7 @@ struct SearchTrace {
 // passes over the rows. Runs on the caller's thread; the sum kernel (SSE2,
 // AVX2, AVX-512 or portable) is chosen once from the processor's features,
 // and every kernel gives the same sums.
-void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
+void FindRepeatPeriod(const ImageDescriptor& source, SearchValues& shared,
                       const SearchTrace* trace = nullptr);
 
 // Writes into `destination` ((W - period) x H words) the per-channel absolute

@@ -32,11 +32,11 @@ constexpr std::int32_t kSampleShare = 512;
 constexpr std::int32_t kWindow = 4;
 
 // The search publishes its values through these two alone.
-void PublishProgress(SharedValues& shared, std::int32_t percent) {
+void PublishProgress(SearchValues& shared, std::int32_t percent) {
   shared.ProgressPercent.store(percent, std::memory_order_relaxed);
 }
 
-void PublishPeriod(SharedValues& shared, std::int32_t shift) {
+void PublishPeriod(SearchValues& shared, std::int32_t shift) {
   shared.DetectedPeriod = shift;
 }
 
@@ -256,7 +256,7 @@ Scored WindowBound(const Search& search, const Window& window) {
 
 }  // namespace
 
-void FindRepeatPeriod(const ImageDescriptor& source, SharedValues& shared,
+void FindRepeatPeriod(const ImageDescriptor& source, SearchValues& shared,
                       const SearchTrace* trace) {
   const std::int32_t width = source.width;
   const std::int32_t height = source.height;

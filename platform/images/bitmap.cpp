@@ -1,6 +1,6 @@
 #include "platform/bitmap.h"
 
-#include "processing/available_memory.h"
+#include "platform/images/load_gate.h"
 #include "processing/block_keeper.h"
 
 namespace mirelight::platform {
@@ -76,18 +76,6 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
   return width * height * 4 < (std::int64_t{1} << 31);
 }
 
-std::int64_t PassPeakBytes(std::int32_t width, std::int32_t height, std::int32_t bits_per_pixel) {
-  const std::int64_t stride = BitmapStride(width, bits_per_pixel);
-  if (stride == 0 || !ImageSizeAllowed(width, height)) return 0;
-  return stride * height + 2 * PixelBufferBytes(width, height);
-}
-
-bool PassFitsInMemory(std::int32_t width, std::int32_t height, std::int32_t bits_per_pixel) {
-  const std::int64_t available = AvailableMemoryBytes();
-  if (available < 0) return true;
-  return PassPeakBytes(width, height, bits_per_pixel) + kPassMemoryMargin <= available;
-}
-
 std::unique_ptr<Bitmap> NewBitmap(std::int32_t width, std::int32_t height,
                                   std::int32_t bits_per_pixel) {
   if (!ImageSizeAllowed(width, height) || !SupportedDepth(bits_per_pixel)) return nullptr;
@@ -100,7 +88,10 @@ std::unique_ptr<Bitmap> NewBitmap(std::int32_t width, std::int32_t height,
   SetDefaultFormat(*bitmap);
   bitmap->bits.reset(
       AllocateBits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)));
-  if (bitmap->bits == nullptr) return nullptr;
+  if (bitmap->bits == nullptr) {
+    NoteLoadMemoryRefused();
+    return nullptr;
+  }
   return bitmap;
 }
 

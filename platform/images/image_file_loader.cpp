@@ -4,6 +4,7 @@
 #include "platform/images/formats/decoder.h"
 #include "platform/images/formats/image_readers.h"
 #include "platform/images/load_budget.h"
+#include "platform/images/load_gate.h"
 
 namespace mirelight::platform {
 
@@ -48,24 +49,21 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
     }
   }
   if (chosen == nullptr) return LoadOutcome::kNotLoaded;
-  AnnounceLoadPixels(std::int64_t{job.width} * job.height, chosen->nanoseconds_per_pixel);
 
-  // A picture whose pass the machine cannot hold now is refused before its
-  // bitmap is made, and no other reader may try it.
-  if (!PassFitsInMemory(job.width, job.height, job.bits_per_pixel)) {
+  // The decoder has read the size from the file: the gate weighs it before
+  // anything is allocated for it, and a refusal ends the search.
+  const Admission admission = (job.bits_per_pixel == 24 || job.bits_per_pixel == 32)
+                                  ? AdmitDecodedPicture(job.width, job.height, job.bits_per_pixel,
+                                                        chosen->nanoseconds_per_pixel)
+                                  : Admission::kOverLimit;
+  if (admission != Admission::kAdmitted) {
     chosen->release(job);
-    return LoadOutcome::kOverLimit;
+    return admission == Admission::kNoMemory ? LoadOutcome::kNoMemory : LoadOutcome::kNotLoaded;
   }
-  // Sizes come from the file: refuse what the store cannot hold before
-  // anything is allocated for it.
-  std::unique_ptr<Bitmap> bitmap;
-  if ((job.bits_per_pixel == 24 || job.bits_per_pixel == 32) &&
-      ImageSizeAllowed(job.width, job.height)) {
-    bitmap = NewBitmap(job.width, job.height, job.bits_per_pixel);
-  }
+  std::unique_ptr<Bitmap> bitmap = NewBitmap(job.width, job.height, job.bits_per_pixel);
   if (bitmap == nullptr) {
     chosen->release(job);
-    return LoadOutcome::kNotLoaded;
+    return LoadOutcome::kNoMemory;  // the size and depth were admitted
   }
   // Nothing is invented: a picture whose data end or fail midway is the rows
   // they hold, and one whose data hold no row is no picture. Either way the
@@ -77,12 +75,8 @@ LoadOutcome DecodeWithList(std::int32_t number, const std::uint8_t* data, std::s
   return Store(number, std::move(bitmap));
 }
 
-}  // namespace
-
-LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::size_t size) {
-  FreeImage(number);
-  if (data == nullptr || size == 0) return LoadOutcome::kNotLoaded;
-  const LoadBudget budget(size);
+// The routes of LoadImageBytes, past its start.
+LoadOutcome ReadImageBytes(std::int32_t number, const std::uint8_t* data, std::size_t size) {
   // A "BM" file is a bitmap or nothing: never offered to the others.
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
     std::unique_ptr<Bitmap> bitmap = ReadBitmapFile(data, size);
@@ -98,6 +92,20 @@ LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::s
       return Store(number, std::move(icon));
   }
   return DecodeWithList(number, data, size);
+}
+
+}  // namespace
+
+LoadOutcome LoadImageBytes(std::int32_t number, const std::uint8_t* data, std::size_t size) {
+  FreeImage(number);
+  if (data == nullptr || size == 0) return LoadOutcome::kNotLoaded;
+  const LoadBudget budget(size);
+  // The bitmap and icon readers answer only null; what the gate refused them
+  // for memory is in the record.
+  const LoadGateRecord gate;
+  const LoadOutcome outcome = ReadImageBytes(number, data, size);
+  return outcome != LoadOutcome::kLoaded && gate.RefusedForMemory() ? LoadOutcome::kNoMemory
+                                                                    : outcome;
 }
 
 }  // namespace mirelight::platform

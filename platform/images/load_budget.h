@@ -14,6 +14,7 @@
 // Threads: a budget belongs to the thread that started it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +36,11 @@ inline constexpr std::int64_t kTgaNanosecondsPerPixel = 250;
 inline constexpr std::int64_t kTiffNanosecondsPerPixel = 250;
 inline constexpr std::int64_t kGifNanosecondsPerPixel = 250;
 inline constexpr std::int64_t kMetafileNanosecondsPerPixel = 250;
+// A picture that a system picture reader draws into a new image, whatever its
+// format: the dearest of the formats those readers take.
+inline constexpr std::int64_t kPictureNanosecondsPerPixel =
+    std::max({kGifNanosecondsPerPixel, kBmpNanosecondsPerPixel, kIcoNanosecondsPerPixel,
+              kJpegNanosecondsPerPixel, kMetafileNanosecondsPerPixel});
 
 // Asking is cheap on every system: the processor clock, dear to read, is read
 // only when the time gone since its last reading could have used the budget,

@@ -16,29 +16,12 @@
 #include "platform/image_store.h"
 #include "tests/support/library_fixtures.h"
 #include "tests/support/stereogram.h"
+#include "tests/support/tga_files.h"
 
 namespace mirelight {
 namespace {
 
 namespace fake = platform::fake;
-
-// An uncompressed 24-bit TGA of 0x00RRGGBB words, top row first, which the
-// image store's own reader takes.
-std::vector<std::uint8_t> EncodeTga(const std::vector<std::uint32_t>& pixels, int width,
-                                    int height) {
-  constexpr std::uint8_t kTrueColour = 2, kTopDown = 0x20;
-  std::vector<std::uint8_t> file = {0, 0, kTrueColour, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (const int side : {width, height}) {
-    file.push_back(static_cast<std::uint8_t>(side & 0xFF));
-    file.push_back(static_cast<std::uint8_t>(side >> 8));
-  }
-  file.push_back(24);
-  file.push_back(kTopDown);
-  for (const std::uint32_t pixel : pixels) {
-    for (const int shift : {0, 8, 16}) file.push_back(static_cast<std::uint8_t>(pixel >> shift));
-  }
-  return file;
-}
 
 // What main() does with a display.
 void RunTheProgram() {
@@ -50,8 +33,8 @@ TEST(MainLoop, ShowsAPictureThenAnswersBadFilesUntilTheDialogIsCancelled) {
   constexpr int kWidth = 320, kHeight = 60, kPeriod = 40;
   const std::string stereogram = testing::WriteTempFile(
       "stereogram.tga",
-      EncodeTga(testing::MakeStereogram(kWidth, kHeight, kPeriod, {160, 5, 190, 20}, 4, 7), kWidth,
-                kHeight));
+      testing::EncodeTga(testing::MakeStereogram(kWidth, kHeight, kPeriod, {160, 5, 190, 20}, 4, 7),
+                         kWidth, kHeight));
   const std::string no_image = testing::WriteTempFile("no_image.png", {'n', 'o', '\n'});
   const std::string missing = ::testing::TempDir() + "mirelight_missing.png";
   std::remove(missing.c_str());

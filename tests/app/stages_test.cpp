@@ -105,6 +105,7 @@ TEST_F(StagesTest, APassRevealsTheShape) {
 TEST_F(StagesTest, NoImageLeavesEverythingAsItWas) {
   ProgramValues().DetectedPeriod = 17;
   ProgramValues().StatusText = "";
+  ProgramValues().BufferRefused = false;
   RunStage(AnalysisStage, 0);
   EXPECT_EQ(ProgramValues().StatusText, "Analyzing image...");
   EXPECT_EQ(ProgramValues().DetectedPeriod, 17);
@@ -112,17 +113,58 @@ TEST_F(StagesTest, NoImageLeavesEverythingAsItWas) {
   EXPECT_FALSE(ImageExists(1));
   EXPECT_EQ(LevelStage(1), 0);
   EXPECT_EQ(LevelStage(-1), 0);
+  EXPECT_FALSE(ProgramValues().BufferRefused) << "no picture asked for no buffer";
+}
+
+TEST_F(StagesTest, AStageThatGetsNoBufferSaysSo) {
+  const auto source = testing::MakeStereogram(64, 8, 10, {0, 0, 0, 0}, 0, 3);
+  const Stage stages[] = {AnalysisStage, DifferenceStage};
+  for (const Stage stage : stages) {
+    PutImage(0, 64, 8, 24, source);
+    ProgramValues().DetectedPeriod = 10;
+    ProgramValues().BufferRefused = false;
+    const PixelBufferRefusal refusal;
+    RunStage(stage, 0);
+    EXPECT_TRUE(ProgramValues().BufferRefused);
+    EXPECT_FALSE(ImageExists(1));
+  }
+  PutImage(1, 64, 8, 24, source);
+  const std::vector<Pixel> stored = ImagePixels(1);
+  ProgramValues().BufferRefused = false;
+  {
+    const PixelBufferRefusal refusal;
+    EXPECT_EQ(LevelStage(1), 0);
+  }
+  EXPECT_TRUE(ProgramValues().BufferRefused);
+  EXPECT_EQ(ImagePixels(1), stored) << "the image is left as it was";
+}
+
+TEST_F(StagesTest, APassWhoseStageGetsNoBufferEndsWithoutARevealedImage) {
+  const auto source = testing::MakeStereogram(64, 8, 10, {0, 0, 0, 0}, 0, 3);
+  PutImage(0, 64, 8, 24, source);
+  ProgramValues().DetectedPeriod = 10;  // the difference stage could make an image
+  {
+    const PixelBufferRefusal refusal;
+    EXPECT_FALSE(ProcessSourceImage());
+  }
+  EXPECT_FALSE(ImageExists(0));
+  EXPECT_FALSE(ImageExists(1));
+  PutImage(0, 64, 8, 24, source);
+  EXPECT_TRUE(ProcessSourceImage()) << "the flag is the pass's own";
+  EXPECT_TRUE(ImageExists(1));
 }
 
 TEST_F(StagesTest, PeriodOutsideTheImageMakesNoRevealedImage) {
   const auto source = testing::MakeStereogram(64, 8, 10, {0, 0, 0, 0}, 0, 3);
   PutImage(0, 64, 8, 24, source);
+  ProgramValues().BufferRefused = false;
   for (const std::int32_t period : {64, 65, 100000, -1, INT32_MIN, INT32_MAX}) {
     SCOPED_TRACE(period);
     ProgramValues().DetectedPeriod = period;
     RunStage(DifferenceStage, 0);
     EXPECT_FALSE(ImageExists(1));
   }
+  EXPECT_FALSE(ProgramValues().BufferRefused) << "no buffer of no bytes is no refusal";
   ProgramValues().DetectedPeriod = 63;  // the widest period that leaves a column
   RunStage(DifferenceStage, 0);
   EXPECT_EQ(ImageWidth(1), 1);

@@ -44,7 +44,8 @@ the screen's pixels. One driver serves one run of the program:
   pixels(handle, path)    the client area as the screen shows it (saved near path)
 
 and, on Windows only, hold_open(path): another program opens path, allowing
-no sharing.
+no sharing; on Linux only, start(cwd, address_space): starts the program with
+its address space limited to that many bytes.
 """
 
 import os

@@ -11,6 +11,7 @@ import functools
 import json
 import os
 import re
+import resource
 import subprocess
 import sys
 
@@ -366,11 +367,16 @@ class LinuxDriver(Driver):
         os.makedirs(self.account["HOME"])
         self.titles = {}  # the title of each window handed out
 
-    def start(self, cwd):
+    def start(self, cwd, address_space=None):
         assert PROGRAM and os.access(PROGRAM, os.X_OK), "MIRELIGHT_BIN must name the program"
+
+        def limit():  # in the child, before the program runs: as prlimit --as does
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+
         self.process = subprocess.Popen([PROGRAM], cwd=cwd,
                                         env={**os.environ, **self.account, **self.environment},
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        preexec_fn=limit if address_space else None)
         self.app = ui.App(self.process.pid)
 
     def stop(self):

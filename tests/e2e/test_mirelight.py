@@ -230,6 +230,25 @@ class TestDialog(Session):
         self.ui.cancel()
         self.expect_exit(0)
 
+    @runs_on("x11", why="the limit is the process's whatever its display, so one display "
+                        "shows it; Windows limits a process through a job, which the driver "
+                        "does not make")
+    def test_a_picture_beyond_the_process_memory_limit_gets_the_memory_box(self):
+        # A legitimate picture whose pass needs about 2 GB, in a process
+        # limited to 2 GiB of address space (as by prlimit --as).
+        path = os.path.join(self.pictures, "large.png")
+        Image.new("RGB", (12000, 12000), (90, 120, 200)).save(path)
+        self.pictures_made.add("large.png")
+        self.ui.cancel()  # the program started without the limit ends as it should
+        self.assertEqual(self.ui.wait_exit(timeout=30), 0)
+        self.stop()
+        self.ui.start(self.cwd, address_space=2 << 30)
+        self.ui.choose(path)
+        self.expect_box("error", "There is not enough memory to process the file 'large.png'.")
+        self.assertEqual(self.ui.windows_titled(VIEWER_TITLE), [])
+        self.ui.cancel()
+        self.expect_exit(0)
+
 
 class TestViewer(Session):
     def test_reveals_a_stereogram_at_one_pixel_per_pixel(self):

@@ -9,7 +9,7 @@
 #include "loading/picture_fallback.h"
 #include "platform/files.h"
 #include "platform/image_store.h"
-#include "processing/available_memory.h"
+#include "system_memory/available_memory.h"
 #include "tests/support/image_store_fixture.h"
 #include "tests/support/library_fixtures.h"
 
@@ -76,31 +76,36 @@ TEST_F(LoadSourceImageTest, TheFallbackTakesWhatTheLoaderRefuses) {
   EXPECT_EQ(pixels[1], 0x0000FFu);
 }
 
-TEST_F(LoadSourceImageTest, PicturesWhosePassTheMachineCannotHoldAreRefused) {
+// A pass of three pixel words a pixel, whatever the depth.
+std::int64_t ThreeWordsAPixel(std::int32_t width, std::int32_t height, std::int32_t) {
+  return std::int64_t{width} * height * 12;
+}
+
+TEST_F(LoadSourceImageTest, PicturesWhosePassTheProcessCannotHoldAreRefusedForMemory) {
   // One file per route that makes a source bitmap: the bitmap reader, the
   // icon reader (PNG and bitmap images), the decoder list, the fallback.
   const std::string paths[] = {OwnFixture("bmp_8.bmp"), OwnFixture("ico_png.ico"),
                                OwnFixture("ico_dib.ico"), OwnFixture("tga_16.tga"),
                                WriteTemp("fits.gif", kGif)};
+  const platform::PassMemoryModel before = platform::SetPassMemoryModel(ThreeWordsAPixel);
   for (const std::string& path : paths) {
-    LoadSourceImage(path.c_str());
+    EXPECT_EQ(LoadSourceImage(path.c_str()), platform::LoadOutcome::kLoaded) << path;
     ASSERT_TRUE(platform::ImageExists(0)) << path;
     const std::int32_t width = platform::ImageWidth(0), height = platform::ImageHeight(0);
     const std::int32_t depth = platform::ImageDepth(0);
-    const std::int64_t needed =
-        platform::PassPeakBytes(width, height, depth) + platform::kPassMemoryMargin;
     {
-      // Nothing beyond the margin: no route may make any bitmap (an icon's
-      // smaller images and the fallback's 24-bit one included).
-      const AvailableMemoryOverride low(platform::kPassMemoryMargin);
-      LoadSourceImage(path.c_str());
+      // Less than the smallest picture's pass: no route may make any bitmap
+      // (an icon's smaller images and the fallback's 24-bit one included).
+      const AvailableMemoryOverride low(11);
+      EXPECT_EQ(LoadSourceImage(path.c_str()), platform::LoadOutcome::kNoMemory) << path;
       EXPECT_FALSE(platform::ImageExists(0)) << path;
     }
-    const AvailableMemoryOverride enough(needed);
-    LoadSourceImage(path.c_str());
+    const AvailableMemoryOverride enough(ThreeWordsAPixel(width, height, depth));
+    EXPECT_EQ(LoadSourceImage(path.c_str()), platform::LoadOutcome::kLoaded) << path;
     EXPECT_TRUE(platform::ImageExists(0)) << path;
     EXPECT_EQ(platform::ImageDepth(0), depth) << path;
   }
+  platform::SetPassMemoryModel(before);
 }
 
 TEST_F(LoadSourceImageTest, UnusableNamesLeaveImageZeroEmpty) {

@@ -15,7 +15,7 @@ TEST(Pipeline, RevealsTheHiddenPatch) {
   const testing::Patch patch{160, 80, 320, 160};
   std::vector<Pixel> source = testing::MakeStereogram(width, height, period, patch, 6, 1234);
 
-  SharedValues shared;
+  SearchValues shared;
   ImageDescriptor in{source.data(), width, height, 24};
   FindRepeatPeriod(in, shared);
   ASSERT_EQ(shared.DetectedPeriod, period);

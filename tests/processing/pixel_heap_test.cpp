@@ -3,7 +3,6 @@
 #include <thread>
 #include <vector>
 
-#include "processing/available_memory.h"
 #include "processing/block_keeper.h"
 #include "processing/processing.h"
 #include "tests/support/stereogram.h"
@@ -192,20 +191,6 @@ TEST_F(PixelHeap, TrimGivesBackWhatExceedsTheBound) {
   Pixel* again = AllocatePixelBuffer(small);
   EXPECT_EQ(again, other);
   FreePixelBuffer(again);
-}
-
-TEST(AvailableMemory, TheSystemSaysAndATestsFigureStandsInWhileItLives) {
-  const std::int64_t system = SystemAvailableMemoryBytes();
-  EXPECT_GT(system, 0);
-  {
-    const AvailableMemoryOverride outer(5);
-    {
-      const AvailableMemoryOverride inner(-1);
-      EXPECT_EQ(AvailableMemoryBytes(), -1);
-    }
-    EXPECT_EQ(AvailableMemoryBytes(), 5);
-  }
-  EXPECT_GT(AvailableMemoryBytes(), 0);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void Record(void* context, std::int32_t shift, std::int32_t percent, std::int64_
 // `previous`, recording every shift.
 SearchResult Search(std::vector<Pixel> pixels, int width, int height, std::int32_t previous = 0) {
   SearchResult result;
-  SharedValues shared;
+  SearchValues shared;
   shared.DetectedPeriod = previous;
   shared.ProgressPercent = 100;
   SearchTrace trace;
@@ -282,7 +282,7 @@ TEST(FindRepeatPeriod, ProgressFollowsTheWorkAsItIsDone) {
   const int width = 1024, height = 32000;
   std::vector<Pixel> pixels = testing::MakeStereogram(width, height, 100, {0, 0, 0, 0}, 0, 8);
   ImageDescriptor source{pixels.data(), width, height, 24};
-  SharedValues shared;
+  SearchValues shared;
   shared.ProgressPercent = -1;
   std::atomic<bool> done{false};
   std::set<std::int32_t> seen;

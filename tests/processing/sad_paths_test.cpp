@@ -202,7 +202,7 @@ struct Outcome {
 
 Outcome Search(std::vector<Pixel>& pixels, int width, int height) {
   Outcome out;
-  SharedValues shared;
+  SearchValues shared;
   shared.DetectedPeriod = -7;
   SearchTrace trace{Record, &out.steps};
   FindRepeatPeriod(

@@ -181,7 +181,7 @@ TEST(FindRepeatPeriod, GivesThePeriodOfTheFullSearch) {
     const std::int32_t lowest = p.width >> 4, highest = p.width >> 2;
     testing::ForEachVersion(sad::Choice(), [&] {
       for (const std::int32_t previous : {0, 12345}) {
-        SharedValues shared;
+        SearchValues shared;
         shared.DetectedPeriod = previous;
         std::vector<Step> steps;
         SearchTrace trace{Record, &steps};

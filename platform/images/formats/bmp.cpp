@@ -5,6 +5,7 @@
 #include "platform/images/formats/byte_order.h"
 #include "platform/images/formats/image_readers.h"
 #include "platform/images/load_budget.h"
+#include "platform/images/load_gate.h"
 
 namespace mirelight::platform {
 
@@ -169,14 +170,15 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::
   // An icon image's height counts its colour rows, then as many mask rows.
   if (icon_image && h.top_down) return nullptr;
   const std::int64_t width = h.width, height = icon_image ? h.height / 2 : h.height;
-  if (!ImageSizeAllowed(width, height)) return nullptr;
-  AnnounceLoadPixels(width * height, kBmpNanosecondsPerPixel);
-  if (!DepthRead(h, icon_image)) return nullptr;
+  if (!ImageSizeAllowed(width, height) || !DepthRead(h, icon_image)) return nullptr;
 
   // An icon's image becomes a 32-bit colour bitmap.
   const auto w = static_cast<std::int32_t>(width), ht = static_cast<std::int32_t>(height);
   const auto bits = static_cast<std::int32_t>(h.bits);
-  if (!PassFitsInMemory(w, ht, icon_image ? 32 : bits)) return nullptr;
+  if (AdmitDecodedPicture(w, ht, icon_image ? 32 : bits, kBmpNanosecondsPerPixel) !=
+      Admission::kAdmitted) {
+    return nullptr;
+  }
   auto bitmap = NewBitmap(w, ht, bits);
   if (bitmap == nullptr) return nullptr;
   bitmap->bottom_up = !h.top_down;

@@ -10,6 +10,7 @@
 #include "platform/images/formats/image_readers.h"
 #include "platform/images/formats/png_header.h"
 #include "platform/images/load_budget.h"
+#include "platform/images/load_gate.h"
 
 namespace mirelight::platform {
 
@@ -38,9 +39,9 @@ std::unique_ptr<Bitmap> ReadPngImage(const std::uint8_t* data, std::size_t size)
   job.data = data;
   job.size = size;
   if (kPngDecoder.accept(job) != Verdict::kTaken) return nullptr;
-  AnnounceLoadPixels(std::int64_t{job.width} * job.height, kIcoNanosecondsPerPixel);
   std::unique_ptr<Bitmap> bitmap;
-  if (PassFitsInMemory(job.width, job.height, 32)) {
+  if (AdmitDecodedPicture(job.width, job.height, 32, kIcoNanosecondsPerPixel) ==
+      Admission::kAdmitted) {
     bitmap = NewBitmap(job.width, job.height, job.bits_per_pixel);
   }
   RowSpan rows;

@@ -13,7 +13,7 @@
 #include "platform/image_store.h"
 #include "platform/images/formats/decoder.h"
 #include "platform/images/load_budget.h"
-#include "processing/available_memory.h"
+#include "system_memory/available_memory.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/image_store_fixture.h"
 #include "tests/support/library_fixtures.h"
@@ -190,7 +190,12 @@ TEST_F(LoaderTest, HugeTgaSizesAreRefusedBeforeAllocating) {
   }
 }
 
-TEST_F(LoaderTest, ADecodedPictureWhosePassDoesNotFitIsRefusedForItsLimit) {
+// A pass of three pixel words a pixel, whatever the depth.
+std::int64_t ThreeWordsAPixel(std::int32_t width, std::int32_t height, std::int32_t) {
+  return std::int64_t{width} * height * 12;
+}
+
+TEST_F(LoaderTest, ADecodedPictureWhosePassDoesNotFitIsRefusedForMemory) {
   // A header alone: the bitmap would be made before a row is read.
   Bytes tga(18, 0);
   tga[2] = 2;
@@ -198,10 +203,12 @@ TEST_F(LoaderTest, ADecodedPictureWhosePassDoesNotFitIsRefusedForItsLimit) {
   Put16(tga, 12, 32767);
   Put16(tga, 14, 16384);
   const std::int64_t kept = KeptPixelBufferBytes();  // a bitmap made and freed would stay kept
+  const PassMemoryModel before = SetPassMemoryModel(ThreeWordsAPixel);
   const AvailableMemoryOverride low(std::int64_t{4} << 30);
-  EXPECT_EQ(LoadImageBytes(0, tga.data(), tga.size()), LoadOutcome::kOverLimit);
+  EXPECT_EQ(LoadImageBytes(0, tga.data(), tga.size()), LoadOutcome::kNoMemory);
   EXPECT_FALSE(ImageExists(0));
   EXPECT_EQ(KeptPixelBufferBytes(), kept);
+  SetPassMemoryModel(before);
 }
 
 TEST_F(LoaderTest, TruncatedTgaIsTheRowsItsDataHold) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "processing/available_memory.h"
+#include <optional>
+
+#include "platform/images/load_gate.h"
+#include "system_memory/available_memory.h"
 #include "tests/support/image_store_fixture.h"
 
 namespace mirelight::platform {
@@ -72,23 +75,79 @@ TEST_F(ImageStoreTest, SizeLimitsAreThoseOfTheStoreAndThePixelBuffer) {
   EXPECT_EQ(ImageHeight(0), 32767);
 }
 
-TEST_F(ImageStoreTest, APassHoldsTheBitmapAndTwoPixelBuffers) {
-  EXPECT_EQ(PassPeakBytes(4000, 3000, 24), 12000 * 3000 + 2 * 48'000'000);
-  EXPECT_EQ(PassPeakBytes(3, 1, 1), 4 + 2 * 12);
-  EXPECT_EQ(PassPeakBytes(32767, 16384, 32), 3 * std::int64_t{131068} * 16384);
-  EXPECT_EQ(PassPeakBytes(32768, 1, 24), 0);
-  EXPECT_EQ(PassPeakBytes(2, 2, 12), 0);
+// A pass of three pixel words a pixel, whatever the depth.
+std::int64_t ThreeWordsAPixel(std::int32_t width, std::int32_t height, std::int32_t) {
+  return std::int64_t{width} * height * 12;
+}
 
-  // The largest 24-bit picture the store holds needs about 5.5 GiB.
-  const std::int64_t largest = PassPeakBytes(32767, 16384, 24) + kPassMemoryMargin;
+TEST_F(ImageStoreTest, TheGateWeighsTheSizeThenThePassAgainstMemory) {
+  const PassMemoryModel before = SetPassMemoryModel(ThreeWordsAPixel);
+  const std::int64_t largest = ThreeWordsAPixel(32767, 16384, 24);
   const struct {
-    std::int64_t available;
-    bool fits;
-  } cases[] = {{-1, true}, {0, false}, {largest - 1, false}, {largest, true}};
+    std::int64_t width, height, available;
+    Admission expected;
+  } cases[] = {
+      {32767, 16384, largest, Admission::kAdmitted},
+      {32767, 16384, largest - 1, Admission::kNoMemory},
+      {32767, 16384, -1, Admission::kAdmitted},  // the system says nothing
+      {1, 1, 0, Admission::kNoMemory},
+      {32768, 1, -1, Admission::kOverLimit},
+      {32767, 16385, -1, Admission::kOverLimit},
+      {0, 5, largest, Admission::kOverLimit},
+      {std::int64_t{1} << 40, std::int64_t{1} << 40, largest, Admission::kOverLimit},
+  };
   for (const auto& c : cases) {
     const AvailableMemoryOverride figure(c.available);
-    EXPECT_EQ(PassFitsInMemory(32767, 16384, 24), c.fits) << c.available;
+    EXPECT_EQ(AdmitPicture(c.width, c.height, 24), c.expected)
+        << c.width << "x" << c.height << " in " << c.available;
   }
+  // Without a model no picture is weighed against memory.
+  SetPassMemoryModel(nullptr);
+  const AvailableMemoryOverride none(0);
+  EXPECT_EQ(AdmitPicture(32767, 16384, 24), Admission::kAdmitted);
+  SetPassMemoryModel(before);
+}
+
+TEST_F(ImageStoreTest, ALoadsRecordKeepsItsRefusalsForMemoryToItself) {
+  const PassMemoryModel before = SetPassMemoryModel(ThreeWordsAPixel);
+  const AvailableMemoryOverride figure(1000);
+  NoteLoadMemoryRefused();  // outside any record: noted nowhere
+  {
+    const LoadGateRecord outer;
+    EXPECT_FALSE(outer.RefusedForMemory());
+    EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kAdmitted);  // 972 bytes
+    EXPECT_FALSE(outer.RefusedForMemory());
+    {
+      const LoadGateRecord inner;
+      EXPECT_EQ(AdmitPicture(10, 10, 24), Admission::kNoMemory);
+      EXPECT_TRUE(inner.RefusedForMemory());
+    }
+    EXPECT_FALSE(outer.RefusedForMemory());
+    EXPECT_EQ(AdmitPicture(32768, 1, 24), Admission::kOverLimit);  // not for memory
+    EXPECT_FALSE(outer.RefusedForMemory());
+    NoteLoadMemoryRefused();  // a bitmap that could not be had
+    EXPECT_TRUE(outer.RefusedForMemory());
+  }
+  const LoadGateRecord later;
+  EXPECT_FALSE(later.RefusedForMemory());
+  SetPassMemoryModel(before);
+}
+
+TEST_F(ImageStoreTest, ALoadReadsTheMemoryFigureOnce) {
+  const PassMemoryModel before = SetPassMemoryModel(ThreeWordsAPixel);
+  std::optional<AvailableMemoryOverride> figure(std::in_place, 1000);
+  {
+    const LoadGateRecord load;
+    EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kAdmitted);
+    figure.emplace(0);
+    EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kAdmitted) << "the figure of the load's start";
+    const LoadGateRecord inner;
+    EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kAdmitted) << "an inner record's too";
+  }
+  EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kNoMemory) << "without a record, the figure now";
+  const LoadGateRecord next;
+  EXPECT_EQ(AdmitPicture(9, 9, 24), Admission::kNoMemory) << "the next load's own";
+  SetPassMemoryModel(before);
 }
 
 TEST_F(ImageStoreTest, StoreTakesABitmapAndCanRecordAnotherDepth) {

@@ -1,8 +1,8 @@
-// How much memory the machine can give the program now, for the loaders'
-// check that a picture's pass fits before its bitmap is made. The system's
-// own query sits behind SystemAvailableMemoryBytes, one file per system
+// How much memory the program may still take now, for the loaders' check
+// that a picture's pass fits before its bitmap is made. The system's own
+// query sits behind SystemAvailableMemoryBytes, one file per system
 // (available_memory_linux.cpp, available_memory_win32.cpp), picked by the
-// build.
+// build; what it makes of the system's answers is in headroom.h.
 //
 // Threads: any.
 #pragma once
@@ -11,9 +11,9 @@
 
 namespace mirelight {
 
-// Bytes the system can hand out now without swapping: the kernel's
-// MemAvailable estimate on Linux, the available physical memory on Windows;
-// -1 when the system does not say.
+// Bytes the process may still take now without swapping and within its
+// limits: LinuxHeadroomBytes or WindowsHeadroomBytes (headroom.h) over what
+// the system says; -1 when it says nothing.
 std::int64_t SystemAvailableMemoryBytes();
 
 // The figure the checks use: the system's, or a test's override.

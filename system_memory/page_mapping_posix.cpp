@@ -1,6 +1,6 @@
 #include <sys/mman.h>
 
-#include "processing/page_mapping.h"
+#include "system_memory/page_mapping.h"
 
 namespace mirelight {
 

@@ -1,6 +1,6 @@
 // Large pages need a privilege that a desktop program does not hold, so the
 // pages are the system's ordinary ones.
-#include "processing/page_mapping.h"
+#include "system_memory/page_mapping.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "processing/available_memory.h"
+#include "system_memory/available_memory.h"
 
 #include <atomic>
 
