@@ -164,6 +164,19 @@ std::vector<Picture> Pictures() {
       Drawn("noise 33x9", 33, 9, noisy),
       Drawn("noise 1023x3", 1023, 3, noisy),
   };
+  // Small pictures of few grey levels, mostly flat: exact ties between
+  // shifts, and bounds on either side of the chosen shift.
+  testing::DotRandom random(5);
+  for (int i = 0; i < 2000; ++i) {
+    const int width = 16 + static_cast<int>(random.Next() % 120);
+    const int height = 1 + static_cast<int>(random.Next() % 9);
+    const std::uint32_t sparse = 1 + random.Next() % 8;
+    const int style = i % 2;
+    pictures.push_back(Drawn("few levels " + std::to_string(i), width, height, [&](int, int y) {
+      if (style == 1 && y > 0) return random.Next() % sparse == 0 ? (random.Next() % 3) : 0u;
+      return random.Next() % sparse == 0 ? (random.Next() % 3) * 0x010101u : 0u;
+    }));
+  }
   // The examples of one grey row, 16 wide.
   pictures.push_back(
       GreyRow("alternating", Levels({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1})));
