@@ -218,11 +218,13 @@ void BM_SearchAgainstFull(benchmark::State& state) {
   state.SetLabel(PictureName(picture));
 }
 
-// FindRepeatPeriod alone on the widest and highest flat canvas, whose full
-// search would take a minute.
+// FindRepeatPeriod alone on the widest and highest canvas, flat but for one
+// pixel on a scanned row (arg 1) or none, whose full search would take a
+// minute.
 void BM_FlatCanvasSearch(benchmark::State& state) {
   const int width = 32767, height = 16383;
   std::vector<Pixel> pixels = MakePicture(Picture::kFlat, width, height);
+  if (state.range(0) == 1) pixels[std::size_t{8000} * width + 16000] = 0x00203040u;
   ImageDescriptor source = Describe(pixels, width, height);
   for (auto _ : state) {
     SearchValues shared;
@@ -298,7 +300,7 @@ BENCHMARK(BM_SearchAgainstFull)
     ->Args({static_cast<int>(Picture::kNoise), 4000, 3000, 7})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlatCanvasSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FlatCanvasSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScalarRepeatPeriod)->Apply(Sizes)->Iterations(1);
 BENCHMARK(BM_MakeDifferenceImage)->Apply(Sizes);
 BENCHMARK(BM_StretchLevels)->Apply(Sizes);
@@ -598,9 +600,9 @@ class TableReporter : public benchmark::ConsoleReporter {
                   entry.counters.at("full_ms"), entry.counters.at("new_ms"),
                   entry.counters.at("new/full"));
     }
-    if (results_.count("BM_FlatCanvasSearch")) {
-      std::printf("  flat canvas 32767x16383, the search alone: %.1f ms\n",
-                  results_["BM_FlatCanvasSearch"][""].ms);
+    for (const auto& [args, entry] : results_["BM_FlatCanvasSearch"]) {
+      std::printf("  flat canvas 32767x16383%s, the search alone: %.1f ms\n",
+                  args == "1" ? " with one pixel" : "", entry.ms);
     }
     if (g_normal.valid && results_.count("BM_JpegDecode")) {
       const double jpeg = results_["BM_JpegDecode"][""].ms;

@@ -112,10 +112,10 @@ std::vector<Picture> Pictures() {
   std::vector<Picture> pictures = {
       // Stereograms with a hidden shape: several blocks of rows, several
       // sweeps of shifts, tall and narrow, shapes deep and shallow.
-      Stereogram("stereogram 1600x300", 1600, 300, 200, 20),
+      Stereogram("stereogram 1600x160", 1600, 160, 200, 20),
       Stereogram("stereogram 2500x40, two sweeps", 2500, 40, 301, 9),
       Stereogram("grey stereogram 641x101", 641, 101, 90, 3, Dots::kGrey),
-      Stereogram("black and white stereogram 200x2000", 200, 2000, 30, 2, Dots::kBlackWhite),
+      Stereogram("black and white stereogram 200x1000", 200, 1000, 30, 2, Dots::kBlackWhite),
       Stereogram("stereogram 480x90, shallow shape", 480, 90, 60, 1),
       // A smooth, low-contrast texture: many equal scores.
       Drawn("coarse stereogram 960x120", 960, 120,
@@ -164,6 +164,19 @@ std::vector<Picture> Pictures() {
       Drawn("noise 33x9", 33, 9, noisy),
       Drawn("noise 1023x3", 1023, 3, noisy),
   };
+  // Small pictures of few grey levels, mostly flat: exact ties between
+  // shifts, and bounds on either side of the chosen shift.
+  testing::DotRandom random(5);
+  for (int i = 0; i < 2000; ++i) {
+    const int width = 16 + static_cast<int>(random.Next() % 120);
+    const int height = 1 + static_cast<int>(random.Next() % 9);
+    const std::uint32_t sparse = 1 + random.Next() % 8;
+    const int style = i % 2;
+    pictures.push_back(Drawn("few levels " + std::to_string(i), width, height, [&](int, int y) {
+      if (style == 1 && y > 0) return random.Next() % sparse == 0 ? (random.Next() % 3) : 0u;
+      return random.Next() % sparse == 0 ? (random.Next() % 3) * 0x010101u : 0u;
+    }));
+  }
   // The examples of one grey row, 16 wide.
   pictures.push_back(
       GreyRow("alternating", Levels({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1})));
@@ -175,38 +188,38 @@ std::vector<Picture> Pictures() {
 }
 
 TEST(FindRepeatPeriod, GivesThePeriodOfTheFullSearch) {
+  // Where no shift is accepted the period stays as it was.
+  const std::int32_t previous = -7;
   for (const Picture& p : Pictures()) {
     SCOPED_TRACE(p.name + " " + std::to_string(p.width) + "x" + std::to_string(p.height));
     const std::vector<std::int64_t> full = FullSums(p);
+    const std::int32_t want = FullPeriod(p, full, previous);
     const std::int32_t lowest = p.width >> 4, highest = p.width >> 2;
     testing::ForEachVersion(sad::Choice(), [&] {
-      for (const std::int32_t previous : {0, 12345}) {
-        SearchValues shared;
-        shared.DetectedPeriod = previous;
-        std::vector<Step> steps;
-        SearchTrace trace{Record, &steps};
-        FindRepeatPeriod({const_cast<Pixel*>(p.pixels.data()), static_cast<std::int16_t>(p.width),
-                          static_cast<std::int16_t>(p.height), 24},
-                         shared, &trace);
-        const std::int32_t want = FullPeriod(p, full, previous);
-        EXPECT_EQ(shared.DetectedPeriod, want);
-        EXPECT_EQ(shared.ProgressPercent, 100);
-        // Every shift once, in ascending order, with its progress value; a
-        // shift summed in full has the full sum, a dropped one part of it,
-        // and the chosen one is always summed in full.
-        ASSERT_EQ(steps.size(), full.size());
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-          const std::int32_t shift = lowest + static_cast<std::int32_t>(k);
-          ASSERT_EQ(steps[k].shift, shift);
-          EXPECT_EQ(steps[k].percent,
-                    highest > lowest ? (shift - lowest) * 100 / (highest - lowest) : 100);
-          if (steps[k].summed) {
-            EXPECT_EQ(steps[k].sum, full[k]) << "shift " << shift;
-          } else {
-            EXPECT_LE(steps[k].sum, full[k]) << "shift " << shift;
-          }
-          EXPECT_TRUE(shift != want || steps[k].summed) << "shift " << shift;
+      SearchValues shared;
+      shared.DetectedPeriod = previous;
+      std::vector<Step> steps;
+      SearchTrace trace{Record, &steps};
+      FindRepeatPeriod({const_cast<Pixel*>(p.pixels.data()), static_cast<std::int16_t>(p.width),
+                        static_cast<std::int16_t>(p.height), 24},
+                       shared, &trace);
+      EXPECT_EQ(shared.DetectedPeriod, want);
+      EXPECT_EQ(shared.ProgressPercent, 100);
+      // Every shift once, in ascending order, with its progress value; a
+      // shift summed in full has the full sum, a dropped one part of it, and
+      // the chosen one is always summed in full.
+      ASSERT_EQ(steps.size(), full.size());
+      for (std::size_t k = 0; k < steps.size(); ++k) {
+        const std::int32_t shift = lowest + static_cast<std::int32_t>(k);
+        ASSERT_EQ(steps[k].shift, shift);
+        EXPECT_EQ(steps[k].percent,
+                  highest > lowest ? (shift - lowest) * 100 / (highest - lowest) : 100);
+        if (steps[k].summed) {
+          EXPECT_EQ(steps[k].sum, full[k]) << "shift " << shift;
+        } else {
+          EXPECT_LE(steps[k].sum, full[k]) << "shift " << shift;
         }
+        EXPECT_TRUE(shift != want || steps[k].summed) << "shift " << shift;
       }
     });
   }
