@@ -7,11 +7,11 @@ namespace mirelight::platform {
 
 DisplayFigures FiguresOf(const MonitorReading& monitor) {
   DisplayFigures figures;
-  if (monitor.mode_width > 0 && monitor.mode_height > 0) {
-    figures.width = monitor.mode_width;
-    figures.height = monitor.mode_height;
-    if (monitor.quarter_turned) std::swap(figures.width, figures.height);
-  } else {
+  figures.width = monitor.mode_width;
+  figures.height = monitor.mode_height;
+  if (monitor.quarter_turned) std::swap(figures.width, figures.height);
+  const bool mode_known = figures.width > 0 && figures.height > 0;
+  if (!mode_known || (monitor.width < figures.width && monitor.height < figures.height)) {
     figures.width = monitor.width * monitor.scale;
     figures.height = monitor.height * monitor.scale;
   }

@@ -34,10 +34,18 @@ struct MonitorReading {
   bool quarter_turned = false;  // the output shows its mode turned by 90 or 270 degrees
 };
 
-// The figures of a monitor: its size is the output's mode, turned as the
-// output shows it, where one is known, and otherwise the geometry times the
-// scale; its resolution is the toolkit's (96 when not told) times the scale.
-// Not known when the size has no area.
+// The figures of a monitor. Its size is the screen in the pixels the program
+// draws:
+// - where the geometry is logical, smaller than the output's mode (sway,
+//   X11, mutter's logical layout), the geometry times the scale: the mode
+//   itself at a whole scale; at a fractional one, which the toolkit rounds
+//   up, the larger screen that the compositor shrinks to the output;
+// - where the geometry is the mode's own size (mutter's default layout,
+//   which shows the program's pixels one to one at every scale), or larger,
+//   the mode, turned as the output shows it;
+// - where no mode is known, the geometry times the scale.
+// Its resolution is the toolkit's (96 when not told) times the scale. Not
+// known when the size has no area.
 DisplayFigures FiguresOf(const MonitorReading& monitor);
 
 // The display's size: false, and both 0, when it is not known.

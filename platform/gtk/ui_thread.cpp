@@ -71,7 +71,7 @@ void ReadPrimaryDisplay() {
     reading.height = display.geometry.height;
     reading.scale = display.scale;
     // On Wayland the geometry is logical on some compositors and in device
-    // pixels on others (mutter); the output's mode is the screen's own size.
+    // pixels on others (mutter); the output's mode tells which.
     if (const std::optional<OutputMode> mode = CurrentModeOf(monitor)) {
       reading.mode_width = mode->width;
       reading.mode_height = mode->height;

@@ -31,7 +31,7 @@ TEST(DisplayFigures, AKnownDisplayAnswersItsFigures) {
   EXPECT_EQ(y_dpi, 144);
 }
 
-TEST(DisplayFigures, TheSizeIsTheOutputsModeWhereOneIsKnown) {
+TEST(DisplayFigures, TheSizeIsTheScreenInThePixelsTheProgramDraws) {
   struct Case {
     const char* desktop;
     MonitorReading monitor;
@@ -44,9 +44,17 @@ TEST(DisplayFigures, TheSizeIsTheOutputsModeWhereOneIsKnown) {
       // mutter's default layout tells the geometry in device pixels at every scale.
       {"GNOME at scale 2", {2560, 2048, 2, 96, 2560, 2048, false}, true, 2560, 2048, 192},
       {"GNOME at scale 1", {1280, 1024, 1, 96, 1280, 1024, false}, true, 1280, 1024, 96},
-      // A fractional 1.5: GTK draws at 2, and the compositor shrinks what it draws.
-      {"sway at scale 1.5", {1707, 1366, 2, 96, 2560, 2048, false}, true, 2560, 2048, 192},
+      // A fractional 1.5: GTK draws at 2, and the compositor shrinks what it
+      // draws by 3/4 to the output (mutter's logical layout alike).
+      {"sway at scale 1.5", {1707, 1366, 2, 96, 2560, 2048, false}, true, 3414, 2732, 192},
       {"an output turned upright", {1024, 1280, 1, 96, 1280, 1024, true}, true, 1024, 1280, 96},
+      {"turned upright at scale 2", {1024, 1280, 2, 96, 2560, 2048, true}, true, 2048, 2560, 192},
+      {"GNOME turned upright at scale 2",
+       {2048, 2560, 2, 96, 2560, 2048, true},
+       true,
+       2048,
+       2560,
+       192},
       {"no mode known (X11)", {1280, 1024, 2, 96, 0, 0, false}, true, 2560, 2048, 192},
       {"half a mode", {1280, 1024, 1, 96, 1920, 0, false}, true, 1280, 1024, 96},
       {"no resolution told", {1280, 1024, 2, 0, 0, 0, false}, true, 2560, 2048, 192},
