@@ -10,11 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/images/formats/jpeg_header.h"
+#include "platform/images/formats/png_header.h"
 #include "tests/support/codestreams.h"
 #include "tests/support/jpeg_encoder.h"
 
@@ -474,14 +476,20 @@ inline void PutPngChunk(Bytes& png, const char* type, const Bytes& data) {
   PutBe32(png, Crc32(png.data() + start, png.size() - start));
 }
 
-// A truecolour PNG of width x height whose one IDAT holds `zlib`.
-inline Bytes Png(std::uint32_t width, std::uint32_t height, const Bytes& zlib) {
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The signature and header chunk of an 8-bit truecolour PNG of width x height.
+inline Bytes PngHeaderChunk(std::uint32_t width, std::uint32_t height) {
+  Bytes png(std::begin(platform::kPngSignature), std::end(platform::kPngSignature));
   Bytes header;
   PutBe32(header, width);
   PutBe32(header, height);
   header.insert(header.end(), {8, 2, 0, 0, 0});
   PutPngChunk(png, "IHDR", header);
+  return png;
+}
+
+// A truecolour PNG of width x height whose one IDAT holds `zlib`.
+inline Bytes Png(std::uint32_t width, std::uint32_t height, const Bytes& zlib) {
+  Bytes png = PngHeaderChunk(width, height);
   PutPngChunk(png, "IDAT", zlib);
   PutPngChunk(png, "IEND", {});
   return png;
@@ -648,12 +656,7 @@ inline Bytes IconOf(const Bytes& image) {
 // chunk. Deflate's blocks of stored bytes make it about as large as those
 // rows' bytes.
 inline Bytes PngCutAfterRows(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes header;
-  PutBe32(header, width);
-  PutBe32(header, height);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  PutPngChunk(png, "IHDR", header);
+  Bytes png = PngHeaderChunk(width, height);
   Bytes zlib = {0x78, 0x01};
   for (std::uint64_t left = std::uint64_t{rows} * (1 + 3 * std::uint64_t{width}); left > 0;) {
     const auto count = static_cast<std::uint16_t>(std::min<std::uint64_t>(left, 65535));

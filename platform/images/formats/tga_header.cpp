@@ -44,9 +44,9 @@ bool ReadTgaHeader(const std::uint8_t* data, std::size_t size, TgaHeader* header
 }
 
 std::size_t TgaPixelDataStart(const TgaHeader& header) {
-  const std::size_t map_bytes =
-      header.colour_map_type == 1 ? std::size_t{header.map_length} * ((header.map_entry_bits + 7) / 8)
-                                  : 0;
+  const std::size_t map_bytes = header.colour_map_type == 1 ? std::size_t{header.map_length} *
+                                                                  ((header.map_entry_bits + 7) / 8)
+                                                            : 0;
   return kTgaHeaderBytes + header.id_length + map_bytes;
 }
 
