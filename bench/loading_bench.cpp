@@ -9,6 +9,10 @@
 // cost (child_process.h). The empty file's row is what a child costs without
 // loading anything; the columns beyond idle are a load's own.
 //
+// With file names, the table is of those files instead, after the empty
+// file (bench/make_format_pictures.sh writes a legitimate picture of each
+// format).
+//
 // With --large two files of 2 GiB join the table, written sparse so that they
 // cost no disk: an uncompressed 32-bit TGA of 32767 x 16383, the largest
 // legitimate picture of its kind, and 2 GiB of zeros that no reader takes,
@@ -118,8 +122,8 @@ Cost Measure(const std::string& self, const Row& row, const char* route) {
 int main(int argc, char** argv) {
   if (argc == 5 && argv[1] == std::string(kChildFlag)) return RunChild(argv[2], argv[3], argv[4]);
   const bool large = argc == 2 && argv[1] == std::string(kLargeFlag);
-  if (argc > 1 && !large) {
-    std::fprintf(stderr, "usage: %s [%s]\n", argv[0], kLargeFlag);
+  if (argc > 1 && !large && argv[1][0] == '-') {
+    std::fprintf(stderr, "usage: %s [%s | FILE...]\n", argv[0], kLargeFlag);
     return 2;
   }
   const std::string self = mirelight::bench::OwnProgramPath();
@@ -142,7 +146,11 @@ int main(int argc, char** argv) {
     rows.push_back({name, path, fs::file_size(path)});
   };
   add("empty file", {});
-  {
+  const bool given = argc > 1 && !large;
+  for (int i = 1; given && i < argc; ++i) {
+    rows.push_back({argv[i], argv[i], fs::file_size(argv[i])});
+  }
+  if (!given) {
     const int period = kWidth / 8;
     const std::vector<std::uint32_t> pixels = mirelight::testing::MakeStereogram(
         kWidth, kHeight, period, {kWidth / 3, kHeight / 3, 2 * kWidth / 3, 2 * kHeight / 3},
@@ -152,11 +160,14 @@ int main(int argc, char** argv) {
     add("legitimate progressive jpeg (10 scans)",
         mirelight::testing::EncodeJpeg(pixels, kWidth, kHeight, 90, true));
     add("legitimate png", EncodePng(pixels, kWidth, kHeight));
-  }
-  add("gif of 1 frame", mirelight::testing::ManyFrameGif(kWidth, kHeight, 1));
-  for (const mirelight::testing::HostileFile& file :
-       mirelight::testing::HostileFiles(kWidth, kHeight)) {
-    add(file.name, file.bytes);
+    add("gif of 1 frame", mirelight::testing::ManyFrameGif(kWidth, kHeight, 1));
+    add("emf of one rectangle",
+        mirelight::testing::EmfOfSize(
+            kWidth, kHeight, {mirelight::testing::EmfRecord(43, {0, 0, kWidth, kHeight})}));
+    for (const mirelight::testing::HostileFile& file :
+         mirelight::testing::HostileFiles(kWidth, kHeight)) {
+      add(file.name, file.bytes);
+    }
   }
   if (large) {
     add("uncompressed 32-bit tga of 32767 x 16383", TgaHeader(32767, 16383),
@@ -181,7 +192,7 @@ int main(int argc, char** argv) {
                 source.peak_mib, source.peak_mib - idle_source.peak_mib, fallback.outcome.c_str(),
                 fallback.seconds, fallback.peak_mib, fallback.peak_mib - idle_fallback.peak_mib);
     std::fflush(stdout);
-    fs::remove(row.path);
+    if (row.path != row.name) fs::remove(row.path);
   }
   fs::remove(dir);
   return 0;

@@ -14,7 +14,12 @@
 namespace mirelight::platform {
 
 // Largest width or height the store holds (its sizes are signed 16-bit).
+// The fuzz build lowers it, so that no input may legitimately cost much.
+#ifdef MIRELIGHT_FUZZ_MAX_IMAGE_SIDE
+inline constexpr std::int32_t kMaxImageSide = MIRELIGHT_FUZZ_MAX_IMAGE_SIDE;
+#else
 inline constexpr std::int32_t kMaxImageSide = 32767;
+#endif
 
 struct FreeDeleter {
   void operator()(void* memory) const noexcept { std::free(memory); }

@@ -26,16 +26,18 @@ inline constexpr std::int64_t kLoadBudgetBaseNanoseconds = 2'000'000'000;
 inline constexpr std::int64_t kLoadBudgetNanosecondsPerByte = 100;
 
 // The part for each pixel announced, by format: four times the dearer of the
-// two systems' cost of a legitimate 4000 x 3000 picture, rounded up.
-inline constexpr std::int64_t kBmpNanosecondsPerPixel = 250;
-inline constexpr std::int64_t kIcoNanosecondsPerPixel = 250;
-inline constexpr std::int64_t kJpegNanosecondsPerPixel = 250;
-inline constexpr std::int64_t kJpeg2000NanosecondsPerPixel = 250;
-inline constexpr std::int64_t kPngNanosecondsPerPixel = 250;
-inline constexpr std::int64_t kTgaNanosecondsPerPixel = 250;
-inline constexpr std::int64_t kTiffNanosecondsPerPixel = 250;
-inline constexpr std::int64_t kGifNanosecondsPerPixel = 250;
-inline constexpr std::int64_t kMetafileNanosecondsPerPixel = 250;
+// two systems' cost of a legitimate 4000 x 3000 picture of random colour dots
+// (bench/make_format_pictures.sh, loading_bench), rounded up to 10 ns. JPEG
+// takes its progressive cost, TIFF its LZW cost, TGA its run-length cost.
+inline constexpr std::int64_t kBmpNanosecondsPerPixel = 190;        // 47 ns
+inline constexpr std::int64_t kIcoNanosecondsPerPixel = 270;        // 67 ns
+inline constexpr std::int64_t kJpegNanosecondsPerPixel = 620;       // 153 ns
+inline constexpr std::int64_t kJpeg2000NanosecondsPerPixel = 3460;  // 864 ns
+inline constexpr std::int64_t kPngNanosecondsPerPixel = 320;        // 78 ns
+inline constexpr std::int64_t kTgaNanosecondsPerPixel = 270;        // 67 ns
+inline constexpr std::int64_t kTiffNanosecondsPerPixel = 330;       // 81 ns
+inline constexpr std::int64_t kGifNanosecondsPerPixel = 1300;       // 325 ns
+inline constexpr std::int64_t kMetafileNanosecondsPerPixel = 300;   // 74 ns
 // A picture that a system picture reader draws into a new image, whatever its
 // format: the dearest of the formats those readers take.
 inline constexpr std::int64_t kPictureNanosecondsPerPixel =

@@ -1,0 +1,8 @@
+// libFuzzer target: the JPEG decoder of the table (fuzz_harness.h).
+#include "tests/fuzz/fuzz_harness.h"
+
+using namespace mirelight;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fuzzing::FuzzDecoder(platform::kJpegDecoder, data, size);
+}
