@@ -12,8 +12,11 @@ cmake_minimum_required(VERSION 3.25)
 #                     implements (the images sit below the system and never
 #                     call it).
 #   platform/images/formats/
-#                     the rooms of the formats: the same rules as
-#                     platform/images/.
+#                     the rooms of the formats, as platform/images/ (whose
+#                     rules cover its folders), and below what uses them: not
+#                     the picture readers' checks and sizes (file_checks.h,
+#                     picture_sizes.h) nor the desktop helpers (label_box.h,
+#                     display_figures.h).
 #   platform/posix/   the POSIX threads and files: no toolkit or Win32 header
 #                     and nothing of platform/gtk/, platform/win32/ or
 #                     platform/fake/.
@@ -95,7 +98,8 @@ set(budget_tests tests/loading/picture_fallback_test.cpp)
 foreach(ext h cpp)
   check("processing/*.${ext}" "${toolkit}|${win32}|${above_processing}" ${win32_memory})
   check("platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
-  check("platform/images/formats/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
+  check("platform/images/formats/*.${ext}"
+        "\"platform/images/(file_checks|picture_sizes|label_box|display_figures)\\.h\"")
   check("platform/posix/*.${ext}" "${toolkit}|${win32}|\"platform/(gtk|win32|fake)/")
   check("platform/gtk/*.${ext}" "${win32}|\"platform/(win32|fake)/")
   check("platform/win32/*.${ext}" "${toolkit}|\"platform/(gtk|posix|fake)/")

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "platform/image_store.h"
-#include "platform/images/decoders/decoder.h"
-#include "platform/images/image_readers.h"
+#include "platform/images/formats/decoder.h"
+#include "platform/images/formats/image_readers.h"
 #include "platform/images/load_budget.h"
 
 namespace mirelight::platform {

@@ -1,5 +1,5 @@
 // The processor time one load may take: a backstop behind the per-format
-// bounds of the readers and file_checks.h. Whatever a library does with a
+// bounds of the format rooms and their readers. Whatever a library does with a
 // file, the hooks it offers (progress monitors, read callbacks, record walks,
 // a reader fed in chunks) ask LoadBudgetSpent and end the load as refused
 // once the budget is used, so an unknown bomb costs at most the budget.

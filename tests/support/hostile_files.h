@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/images/file_checks.h"
+#include "platform/images/formats/jpeg_header.h"
+#include "platform/images/formats/png_header.h"
 #include "tests/support/codestreams.h"
 #include "tests/support/jpeg_encoder.h"
 
@@ -472,14 +476,20 @@ inline void PutPngChunk(Bytes& png, const char* type, const Bytes& data) {
   PutBe32(png, Crc32(png.data() + start, png.size() - start));
 }
 
-// A truecolour PNG of width x height whose one IDAT holds `zlib`.
-inline Bytes Png(std::uint32_t width, std::uint32_t height, const Bytes& zlib) {
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The signature and header chunk of an 8-bit truecolour PNG of width x height.
+inline Bytes PngHeaderChunk(std::uint32_t width, std::uint32_t height) {
+  Bytes png(std::begin(platform::kPngSignature), std::end(platform::kPngSignature));
   Bytes header;
   PutBe32(header, width);
   PutBe32(header, height);
   header.insert(header.end(), {8, 2, 0, 0, 0});
   PutPngChunk(png, "IHDR", header);
+  return png;
+}
+
+// A truecolour PNG of width x height whose one IDAT holds `zlib`.
+inline Bytes Png(std::uint32_t width, std::uint32_t height, const Bytes& zlib) {
+  Bytes png = PngHeaderChunk(width, height);
   PutPngChunk(png, "IDAT", zlib);
   PutPngChunk(png, "IEND", {});
   return png;
@@ -613,6 +623,50 @@ inline Bytes RleTga(std::uint16_t width, std::uint16_t height, int packets) {
   return bytes;
 }
 
+// An icon file of one image, `image` (a PNG file, say).
+inline Bytes IconOf(const Bytes& image) {
+  Bytes bytes = {0, 0, 1, 0, 1, 0};
+  bytes.insert(bytes.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+  PutLe32(bytes, static_cast<std::uint32_t>(image.size()));
+  PutLe32(bytes, 22);  // where it starts
+  bytes.insert(bytes.end(), image.begin(), image.end());
+  return bytes;
+}
+
+// A truecolour PNG of width x height whose image data are stored blocks of
+// zeros (every row unfiltered and black) for its first `rows` rows, and
+// then end with the file: no further block, no end of the stream, no end
+// chunk. Deflate's blocks of stored bytes make it about as large as those
+// rows' bytes.
+inline Bytes PngCutAfterRows(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+  Bytes png = PngHeaderChunk(width, height);
+  Bytes zlib = {0x78, 0x01};
+  for (std::uint64_t left = std::uint64_t{rows} * (1 + 3 * std::uint64_t{width}); left > 0;) {
+    const auto count = static_cast<std::uint16_t>(std::min<std::uint64_t>(left, 65535));
+    zlib.insert(
+        zlib.end(),
+        {0, static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8),
+         static_cast<std::uint8_t>(~count & 0xFF), static_cast<std::uint8_t>(~count >> 8 & 0xFF)});
+    zlib.insert(zlib.end(), count, 0);
+    left -= count;
+  }
+  PutPngChunk(png, "IDAT", zlib);
+  return png;
+}
+
+// Text files that a careless reader takes for a picture: each has a line
+// feed as its third byte, the value of run-length truecolour in a TGA's
+// image-type field, and its bytes 12 to 15 read as a TGA's size.
+inline std::vector<std::pair<std::string, Bytes>> TextFiles() {
+  const auto bytes = [](const char* text) { return Bytes(text, text + std::strlen(text)); };
+  return {
+      {"a script", bytes("cd\n# build and run\nmake -j3 all\n./mirelight\n")},
+      {"a letter", bytes("Hi\n\nThe pictures you sent came through; the third one is the "
+                         "best. I will print it next week.\n\nSee you soon\n")},
+      {"a text with CRLF line ends", bytes("A\r\nshort line of text, ended as DOS ends it\r\n")},
+  };
+}
+
 // A file of the table, with the picture it loads as, or none.
 struct HostileFile {
   std::string name;
@@ -743,6 +797,16 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
                    EmfOfSize(emf_width, emf_height,
                              {EmfStretchDibits(emf_width, emf_height, 4096, 4096, one_row)}),
                    false});
+  // Icons whose PNG image is read as a PNG file is: a picture cut short is
+  // the rows its data hold, and nothing after the last row is inflated.
+  files.push_back({"ico of a png of 16383 x 16383 cut after 16 rows",
+                   IconOf(PngCutAfterRows(16383, 16383, 16)), true, 16383, 16, true});
+  Bytes tailed = Png(1, 1, ZerosWithLongTail(4, (1u << 30) / 258));
+  tailed.resize(tailed.size() - 100);  // the end chunk and the tail's end
+  files.push_back({"ico of a png of 1 x 1 with a compressed tail of 1 GiB, cut short",
+                   IconOf(tailed), true, 1, 1, true});
+  // Text is no picture, whatever its name.
+  for (auto& [name, text] : TextFiles()) files.push_back({"text: " + name, std::move(text), false});
   return files;
 }
 

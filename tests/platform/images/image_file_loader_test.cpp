@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/image_store.h"
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/decoder.h"
 #include "platform/images/load_budget.h"
 #include "processing/available_memory.h"
 #include "tests/support/hostile_files.h"
@@ -146,22 +146,26 @@ TEST_F(LoaderTest, LoadingFreesWhatTheNumberHeld) {
   EXPECT_EQ(Load(kImageSlots, testing::ReadFileBytes(Fixture("bmp_24.bmp"))), nullptr);
 }
 
-TEST_F(LoaderTest, TextWithALineFeedThirdIsTakenAsRunLengthTgaAndGivesNothing) {
-  // Bytes 12 to 15 give the size, little-endian: "ab" is 0x6261 across and
-  // "cd" 0x6463 down, whose pixel buffer would reach 2^31 bytes, so nothing
-  // is made of it ...
-  const Bytes large = Text("hi\nthis is: abcd and then some more text\n");
-  EXPECT_EQ(Load(0, large), nullptr);
-  EXPECT_FALSE(ImageExists(0));
-  // ... while control characters announce a small picture, which the text
-  // holds no pixel of (nor a pixel depth the decoder reads).
-  Bytes small = Text("hi\nthis is: \x05\x01\x03\x01 and more text to read\n");
-  EXPECT_EQ(Load(0, small), nullptr);
-  EXPECT_FALSE(ImageExists(0));
-  small[16] = 24;
-  EXPECT_EQ(Load(0, small), nullptr);
-  EXPECT_FALSE(ImageExists(0));
-  // A "BM" file is never offered to the decoders, not even as a TGA.
+TEST_F(LoaderTest, TextIsNoPictureOfAnyDecoder) {
+  // A line feed third is the value of run-length truecolour in a TGA's
+  // image type, and bytes 12 to 15 would give a size; but a text's second
+  // byte is never a colour-map type, so no decoder takes it and the picture
+  // fallback may try it.
+  std::vector<Bytes> texts = {Text("hi\nthis is: abcd and then some more text\n"),
+                              Text("hi\nthis is: \x05\x01\x03\x01 and more text to read\n")};
+  for (auto& [name, text] : testing::TextFiles()) texts.push_back(text);
+  for (const Bytes& text : texts) {
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    for (const ImageDecoder& decoder : kDecoders) {
+      DecodeJob job;
+      job.data = text.data();
+      job.size = text.size();
+      EXPECT_EQ(decoder.accept(job), Verdict::kNotMine) << decoder.name;
+    }
+    EXPECT_EQ(LoadImageBytes(0, text.data(), text.size()), LoadOutcome::kNotLoaded);
+    EXPECT_FALSE(ImageExists(0));
+  }
+  // A "BM" file is never offered to the decoders.
   const Bytes bm = Text("BM\nthis is: \x05\x01\x03\x01 and more text to read\n");
   EXPECT_EQ(Load(0, bm), nullptr);
   EXPECT_FALSE(ImageExists(0));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/images/decoders/decoder.h"
-#include "platform/images/decoders/jpeg2000_header.h"
+#include "platform/images/formats/decoder.h"
+#include "platform/images/formats/jpeg2000_header.h"
 #include "platform/images/load_budget.h"
 #include "tests/support/codestreams.h"
 #include "tests/support/library_fixtures.h"

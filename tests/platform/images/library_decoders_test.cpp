@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/decoder.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/library_fixtures.h"
 

@@ -1,38 +1,24 @@
 // TGA: uncompressed (type 2) and run-length (type 10) truecolour pictures of
-// 16, 24 or 32 bits per pixel, delivered as 24-bit blue, green, red.
+// 15, 16, 24 or 32 bits per pixel (tga_header.h), delivered as 24-bit blue,
+// green, red.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/byte_order.h"
+#include "platform/images/formats/decoder.h"
+#include "platform/images/formats/tga_header.h"
 
 namespace mirelight::platform {
-
-namespace {
-
-constexpr int kHeaderSize = 18;
-
-struct TgaState {
-  std::uint8_t header[kHeaderSize];
-};
-
-std::uint32_t U16(const std::uint8_t* p) {
-  return p[0] | std::uint32_t{p[1]} << 8;
-}
-
-}  // namespace
 
 namespace tga {
 
 Verdict Accept(DecodeJob& job) {
-  if (job.size < kHeaderSize) return Verdict::kNotMine;
-  const std::uint8_t* header = job.data;
-  if (header[2] != 2 && header[2] != 10) return Verdict::kNotMine;
-  auto* state = new TgaState;
-  std::memcpy(state->header, header, kHeaderSize);
-  job.state = state;
-  job.width = static_cast<std::int32_t>(U16(header + 12));
-  job.height = static_cast<std::int32_t>(U16(header + 14));
+  TgaHeader header;
+  if (!ReadTgaHeader(job.data, job.size, &header)) return Verdict::kNotMine;
+  job.state = new TgaHeader(header);
+  job.width = header.width;
+  job.height = header.height;
   job.bits_per_pixel = 24;
   return Verdict::kTaken;
 }
@@ -83,7 +69,7 @@ namespace {
 void ToBgr(const std::uint8_t* in, int bytes, std::uint8_t* out) {
   if (bytes == 2) {
     // A RRRRR GGGGG BBBBB, little-endian; five bits widened by repeating their top.
-    const std::uint32_t v = U16(in);
+    const std::uint32_t v = Le16(in);
     const std::uint32_t r = v >> 10 & 0x1F, g = v >> 5 & 0x1F, b = v & 0x1F;
     out[0] = static_cast<std::uint8_t>(b << 3 | b >> 2);
     out[1] = static_cast<std::uint8_t>(g << 3 | g >> 2);
@@ -124,24 +110,14 @@ void ConvertRow(const std::uint8_t* in, int bytes, std::int32_t width, bool righ
 }  // namespace
 
 RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last) {
-  const auto* state = static_cast<const TgaState*>(job.state);
-  const std::uint8_t* header = state->header;
-  const int depth = header[16];
-  // Other depths (colour-mapped or grey data under a truecolour type, or a
-  // file that is no TGA at all) give no pixels.
-  if (depth != 15 && depth != 16 && depth != 24 && depth != 32) return {};
-  const int bytes = (depth + 7) / 8;
-
-  // Skip the image identification field and any colour map.
-  std::size_t start = kHeaderSize + header[0];
-  if (header[1] == 1) start += std::size_t{U16(header + 5)} * ((header[7] + 7) / 8);
-  if (start > job.size) return {};
-
-  const bool top_origin = (header[17] & 0x20) != 0;
-  const bool right_origin = (header[17] & 0x10) != 0;
+  const auto& header = *static_cast<const TgaHeader*>(job.state);
+  const int bytes = header.pixel_bytes();
+  const bool top_origin = header.top_origin();
+  const bool right_origin = header.right_origin();
   const std::int32_t width = job.width;
   const std::int32_t height = job.height;
-  const bool compressed = header[2] == 10;
+  const bool compressed = header.run_length();
+  const std::size_t start = TgaPixelDataStart(header);
   const std::uint8_t* data = job.data + start;
   std::size_t left = job.size - start;
   PixelReader reader(data, left, bytes);
@@ -177,7 +153,7 @@ RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool f
 }
 
 void Release(DecodeJob& job) {
-  delete static_cast<TgaState*>(job.state);
+  delete static_cast<TgaHeader*>(job.state);
   job.state = nullptr;
 }
 

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/decoder.h"
 
 namespace mirelight::platform {
 

@@ -7,16 +7,13 @@
 
 #include <cstdlib>
 
-#include "platform/images/decoders/byte_reader.h"
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/byte_reader.h"
+#include "platform/images/formats/decoder.h"
+#include "platform/images/formats/png_header.h"
 #include "platform/images/load_budget.h"
 
 namespace mirelight::platform {
 namespace {
-
-// Ancillary chunks kept at most, and the largest one read into memory.
-constexpr png_uint_32 kMaxCachedChunks = 1000;
-constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 
 // Trivially destructible: libpng's error jumps pass over the functions that
 // use it.
@@ -76,10 +73,10 @@ bool RunGuarded(PngState* s, void (*step)(PngState*, void*), void* argument) {
 
 void HeaderStep(PngState* s, void*) {
   png_set_read_fn(s->png, s, ReadBytes);
-  png_set_sig_bytes(s->png, 8);
+  png_set_sig_bytes(s->png, sizeof kPngSignature);
   png_set_user_limits(s->png, kMaxImageSide, kMaxImageSide);
-  png_set_chunk_cache_max(s->png, kMaxCachedChunks);
-  png_set_chunk_malloc_max(s->png, kMaxChunkBytes);
+  png_set_chunk_cache_max(s->png, kMaxPngCachedChunks);
+  png_set_chunk_malloc_max(s->png, kMaxPngChunkBytes);
   png_read_info(s->png, s->info);
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0, interlace = 0;
@@ -125,10 +122,10 @@ void Destroy(PngState* s) {
 namespace png {
 
 Verdict Accept(DecodeJob& job) {
-  if (job.size < 8 || png_sig_cmp(job.data, 0, 8) != 0) return Verdict::kNotMine;
+  if (!StartsWithPngSignature(job.data, job.size)) return Verdict::kNotMine;
   auto* s = static_cast<PngState*>(std::calloc(1, sizeof(PngState)));
   if (s == nullptr) return Verdict::kDamaged;
-  s->bytes = {job.data, job.size, 8};
+  s->bytes = {job.data, job.size, sizeof kPngSignature};
   s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (s->png != nullptr) s->info = png_create_info_struct(s->png);
   if (s->info == nullptr || !RunGuarded(s, HeaderStep, nullptr)) {

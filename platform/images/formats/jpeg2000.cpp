@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/images/decoders/byte_reader.h"
-#include "platform/images/decoders/decoder.h"
-#include "platform/images/decoders/jpeg2000_header.h"
+#include "platform/images/formats/byte_reader.h"
+#include "platform/images/formats/decoder.h"
+#include "platform/images/formats/jpeg2000_header.h"
 #include "platform/images/load_budget.h"
 
 namespace mirelight::platform {

@@ -1,4 +1,4 @@
-#include "platform/images/decoders/byte_reader.h"
+#include "platform/images/formats/byte_reader.h"
 
 #include <cstring>
 

@@ -17,9 +17,9 @@
 // After jpeglib.h: the error codes of the library's messages.
 #include <jerror.h>
 
-#include "platform/images/decoders/byte_reader.h"
-#include "platform/images/decoders/decoder.h"
-#include "platform/images/file_checks.h"
+#include "platform/images/formats/byte_reader.h"
+#include "platform/images/formats/decoder.h"
+#include "platform/images/formats/jpeg_header.h"
 #include "platform/images/load_budget.h"
 
 namespace mirelight::platform {

@@ -51,8 +51,8 @@ struct ImageDecoder {
   void (*release)(DecodeJob& job);
 };
 
-// The steps of each library decoder, one file each under
-// platform/images/decoders/ (the file of the same name).
+// The steps of each decoder, one file each under platform/images/formats/
+// (the file of the same name), beside its format's rules (<name>_header.h).
 namespace jpeg2000 {
 Verdict Accept(DecodeJob& job);
 RowSpan Decode(DecodeJob& job, std::uint8_t* pixels, std::int32_t stride, bool first_row_last);
@@ -88,10 +88,11 @@ void Release(DecodeJob& job);
 // is still offered to the table.
 //
 // No two of the tests take the same file: each format's first bytes differ,
-// and a TGA, which has no signature, needs 2 or 10 at offset 2, where JPEG
-// 2000 and JPEG have FF, PNG has 'N' and TIFF 0x2A, 0x2B or 0. So the order
-// decides what a refusal costs: the exact signatures are looked at first,
-// TIFF, whose test has libtiff parse the file's first directory, last.
+// and a TGA, which has no signature, needs 2 or 10 at offset 2 (its image
+// type), where JPEG 2000 and JPEG have FF, PNG has 'N' and TIFF 0x2A, 0x2B
+// or 0. So the order decides what a refusal costs: the exact signatures are
+// looked at first, TIFF, whose test has libtiff parse the file's first
+// directory, last.
 inline constexpr ImageDecoder kDecoders[] = {
     {"JPEG 2000", jpeg2000::Accept, jpeg2000::Decode, jpeg2000::Release},
     {"JPEG", jpeg::Accept, jpeg::Decode, jpeg::Release},

@@ -11,19 +11,13 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/images/decoders/byte_reader.h"
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/byte_reader.h"
+#include "platform/images/formats/decoder.h"
+#include "platform/images/formats/tiff_header.h"
 #include "platform/images/load_budget.h"
 
 namespace mirelight::platform {
 namespace {
-
-// Largest single allocation libtiff may make for one file (strip and tile
-// buffers, tag arrays). The RGBA raster itself is the image's own memory.
-constexpr tmsize_t kMaxTiffAllocation = tmsize_t{512} << 20;
-
-constexpr std::uint16_t kOldJpeg = 6;
-constexpr std::uint16_t kOldDeflate = 32946;
 
 int SilentHandler(TIFF*, void*, const char*, const char*, va_list) {
   return 1;
@@ -161,10 +155,11 @@ struct RgbaReader {
 namespace tiff {
 
 Verdict Accept(DecodeJob& job) {
+  if (!StartsWithTiffSignature(job.data, job.size)) return Verdict::kNotMine;
   SilenceGlobalHandlers();
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return Verdict::kDamaged;
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxTiffAllocation));
   TIFFOpenOptionsSetErrorHandlerExtR(options, SilentHandler, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, SilentHandler, nullptr);
   auto state = std::make_unique<TiffState>();
@@ -179,7 +174,7 @@ Verdict Accept(DecodeJob& job) {
   if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
       TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1 ||
       TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression) != 1 ||
-      compression == kOldJpeg || compression == kOldDeflate) {
+      compression == kTiffOldJpeg || compression == kTiffOldDeflate) {
     return Verdict::kDamaged;
   }
   if (!ImageSizeAllowed(width, height)) return Verdict::kOverLimit;

@@ -31,12 +31,14 @@ std::unique_ptr<Bitmap> ReadDib(const std::uint8_t* dib, std::size_t size, std::
                                 bool icon_image);
 
 // An icon file (type 1) whose images are device-independent bitmaps or PNG
-// files. Picks the largest image, then the deepest, and falls back to the next
-// when that one cannot be read. Before anything is allocated for it, a bitmap
-// image must hold its rows and a PNG image must be large enough to inflate to
-// them; all the attempts together decode no more than the file's bytes can hold. The result is the
-// icon's colour image as a 32-bit bitmap holding its red, green and blue (transparent parts keep
-// the colour that the icon stores there).
+// files. Picks the largest image, then the deepest, and falls back to the
+// next when that one cannot be read. Before anything is allocated for it, an
+// image must hold its rows (IconImageHoldsItsRows, ico_header.h); all the
+// attempts together decode no more than the file's bytes can hold. A bitmap
+// image is read by ReadDib, a PNG image by the PNG decoder, as a PNG file
+// would be: the rows its data hold, or none. The result is the icon's colour
+// image as a 32-bit bitmap holding its red, green and blue (transparent parts
+// keep the colour that the icon stores there).
 std::unique_ptr<Bitmap> ReadIconFile(const std::uint8_t* data, std::size_t size);
 
 }  // namespace mirelight::platform

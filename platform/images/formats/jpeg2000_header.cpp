@@ -1,10 +1,11 @@
-#include "platform/images/decoders/jpeg2000_header.h"
+#include "platform/images/formats/jpeg2000_header.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/images/formats/byte_order.h"
 
 namespace mirelight::platform {
 namespace {
@@ -14,13 +15,6 @@ constexpr std::uint32_t kSot = 0xFF90, kSod = 0xFF93;
 constexpr int kMaxResolutions = 33;
 constexpr int kMaxComponents = 4;
 constexpr std::int64_t kMaxTiles = 65535;  // the standard's, which OpenJPEG enforces
-
-std::uint32_t Be16(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 8 | p[1];
-}
-std::uint32_t Be32(const std::uint8_t* p) {
-  return Be16(p) << 16 | Be16(p + 2);
-}
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
   return a >= 0 ? (a + b - 1) / b : -(-a / b);
