@@ -118,13 +118,15 @@ TEST_F(PictureFallback, AGifFrameIsCroppedToTheRowsItsDataFill) {
 }
 
 TEST_F(PictureFallback, AMetafileBitmapWithinItsRecordIsDrawn) {
-  // A white bitmap stretched over the whole canvas.
+  // A white bitmap stretched over the whole canvas, the window set to it.
   const std::uint16_t right = mirelight::testing::WmfUnits(32);
   const std::uint16_t bottom = mirelight::testing::WmfUnits(16);
   const std::vector<std::uint8_t> wmf =
       mirelight::testing::Wmf(32, 16,
-                              {mirelight::testing::WmfStretchDib(
-                                  right, bottom, 4, 4, mirelight::testing::WhiteDib(4, 4, 4))});
+                              {mirelight::testing::WmfRecordOf(0x020B, {0, 0}),
+                               mirelight::testing::WmfRecordOf(0x020C, {bottom, right}),
+                               mirelight::testing::WmfStretchDib(
+                                   right, bottom, 4, 4, mirelight::testing::WhiteDib(4, 4, 4))});
   ASSERT_NE(LoadPictureBytesAt(0, wmf.data(), wmf.size(), 96, 96), nullptr);
   ASSERT_EQ(platform::ImageWidth(0), 32);
   ASSERT_EQ(platform::ImageHeight(0), 16);

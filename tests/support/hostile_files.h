@@ -801,16 +801,6 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
                    32767, 16383});
   files.push_back(
       {"gif whose blocks run past its end", GifWithBlockPastTheEnd(width, height), false});
-  // Icons whose PNG image is read as a PNG file is: a picture cut short is
-  // the rows its data hold, and nothing after the last row is inflated.
-  files.push_back({"ico of a png of 16383 x 16383 cut after 16 rows",
-                   IconOf(PngCutAfterRows(16383, 16383, 16)), true, 16383, 16, true});
-  Bytes tailed = Png(1, 1, ZerosWithLongTail(4, (1u << 30) / 258));
-  tailed.resize(tailed.size() - 100);  // the end chunk and the tail's end
-  files.push_back({"ico of a png of 1 x 1 with a compressed tail of 1 GiB, cut short",
-                   IconOf(tailed), true, 1, 1, true});
-  // Text is no picture, whatever its name.
-  for (auto& [name, text] : TextFiles()) files.push_back({"text: " + name, std::move(text), false});
   // A GIF frame of clear codes alone holds no pixel; one whose data fill a
   // few rows is cropped to them, on the screen it announces.
   files.push_back(
@@ -829,6 +819,16 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
                    EmfOfSize(emf_width, emf_height,
                              {EmfStretchDibits(emf_width, emf_height, 4096, 4096, one_row)}),
                    false});
+  // Icons whose PNG image is read as a PNG file is: a picture cut short is
+  // the rows its data hold, and nothing after the last row is inflated.
+  files.push_back({"ico of a png of 16383 x 16383 cut after 16 rows",
+                   IconOf(PngCutAfterRows(16383, 16383, 16)), true, 16383, 16, true});
+  Bytes tailed = Png(1, 1, ZerosWithLongTail(4, (1u << 30) / 258));
+  tailed.resize(tailed.size() - 100);  // the end chunk and the tail's end
+  files.push_back({"ico of a png of 1 x 1 with a compressed tail of 1 GiB, cut short",
+                   IconOf(tailed), true, 1, 1, true});
+  // Text is no picture, whatever its name.
+  for (auto& [name, text] : TextFiles()) files.push_back({"text: " + name, std::move(text), false});
   return files;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/images/formats/bmp_header.h"
 #include "platform/images/formats/byte_order.h"
 
 namespace mirelight::platform {
@@ -15,45 +16,40 @@ struct DibSizes {
   std::uint64_t bits = 0;
 };
 
-constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
-
-bool KnownDepth(std::uint64_t bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 // Rows of `width` pixels of `bits` each, padded to 4 bytes, `rows` times;
 // false when that does not fit 64 bits.
-bool RowBytes(std::uint64_t width, std::uint64_t bits, std::uint64_t rows, std::uint64_t* bytes) {
-  const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+bool RowBytes(std::int64_t width, std::uint32_t bits, std::uint64_t rows, std::uint64_t* bytes) {
+  const std::uint64_t stride = DibStride(width, bits);
   if (stride != 0 && rows > UINT64_MAX / 2 / stride) return false;
   *bytes = stride * rows;
   return true;
 }
 
+bool KnownDepth(std::uint32_t bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 DibSizes Announced(const std::uint8_t* head, std::size_t head_bytes, std::size_t palette_entry,
                    std::int64_t scans) {
-  if (head_bytes < 12) return {};
-  const std::uint64_t header = Le32(head);
-  const bool core = header == 12;
-  if (!core && (header < 40 || header > head_bytes)) return {};
-  const std::int64_t width = core ? Le16(head + 4) : SignedLe32(head + 4);
-  const std::int64_t height = core ? Le16(head + 6) : SignedLe32(head + 8);
-  const std::uint64_t bits = core ? Le16(head + 10) : Le16(head + 14);
-  const std::uint32_t compression = core ? kRgb : Le32(head + 16);
-  if (width < 0 || !KnownDepth(bits)) return {};
-  const std::uint64_t used = core ? 0 : Le32(head + 32);
-  std::uint64_t colours = used;
-  if (bits <= 8 && used == 0) colours = std::uint64_t{1} << bits;
-  const std::uint64_t masks = compression == kBitFields && header == 40        ? 12
-                              : compression == kAlphaBitFields && header == 40 ? 16
-                                                                               : 0;
-  DibSizes sizes{true, header + masks + colours * (core ? 3 : palette_entry), 0};
-  if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) {
-    sizes.bits = Le32(head + 20);  // compressed: the announced image size
+  DibHeader h;
+  if (!ParseDibHeader(head, head_bytes, &h) || h.size > head_bytes || h.width < 0 ||
+      !KnownDepth(h.bits)) {
+    return {};
+  }
+  // A deeper bitmap may carry colours_used entries before its rows all the same.
+  const std::uint64_t colours = h.bits <= 8 ? DibPaletteEntries(h) : h.colours_used;
+  const std::uint64_t masks = h.size != 40                          ? 0
+                              : h.compression == kDibBitFields      ? 12
+                              : h.compression == kDibAlphaBitFields ? 16
+                                                                    : 0;
+  DibSizes sizes{true, h.size + masks + colours * (h.core() ? 3 : palette_entry), 0};
+  if (h.compression != kDibRgb && h.compression != kDibBitFields &&
+      h.compression != kDibAlphaBitFields) {
+    sizes.bits = h.size >= 24 ? Le32(head + 20) : 0;  // compressed: the announced image size
     return sizes;
   }
-  const std::uint64_t rows = height < 0 ? std::uint64_t(-height) : std::uint64_t(height);
-  sizes.valid = RowBytes(std::uint64_t(width), bits,
+  const std::uint64_t rows = static_cast<std::uint64_t>(h.height);
+  sizes.valid = RowBytes(h.width, h.bits,
                          scans >= 0 && std::uint64_t(scans) < rows ? std::uint64_t(scans) : rows,
                          &sizes.bits);
   return sizes;

@@ -15,8 +15,8 @@ namespace mirelight::platform {
 // palette (a usage of DIB_PAL_COLORS, 1).
 std::size_t PaletteEntryBytes(std::uint32_t usage);
 
-// True when a device-independent bitmap's info header (core, 12 bytes, or
-// info, 40 or more) and its colour masks and palette lie within the
+// True when a device-independent bitmap's info header (as ParseDibHeader,
+// bmp_header.h, reads it) and its colour masks and palette lie within the
 // `head_bytes` bytes at `head`, and its pixel data within `bits_bytes`:
 // the rows as the header sizes them (`scans` of them when at least 0, else
 // its whole height), uncompressed or with bit fields; the announced image

@@ -42,9 +42,33 @@ PictureCheck Metafile(PictureFormat format, const MetafileCheck& metafile) {
   return check;
 }
 
-PictureCheck Raster(PictureFormat format, bool within) {
+// A bitmap file whose data fill every row it announces.
+PictureCheck Bmp(const std::uint8_t* data, std::size_t size) {
+  const BmpFileFacts facts = BmpFileCheck(data, size);
   PictureCheck check;
-  if (within) check.format = format;
+  if (!facts.readable || facts.fillable_rows != facts.height) return check;
+  check.format = PictureFormat::kBmp;
+  check.width = static_cast<std::int32_t>(facts.width);
+  check.height = check.rows = static_cast<std::int32_t>(facts.height);
+  return check;
+}
+
+// A JPEG within the limits whose data can hold its frame.
+PictureCheck Jpeg(const std::uint8_t* data, std::size_t size) {
+  const JpegFacts facts = JpegFileCheck(data, size);
+  PictureCheck check;
+  if (!facts.within_limits || !facts.data_hold_the_frame) return check;
+  check.format = PictureFormat::kJpeg;
+  check.width = static_cast<std::int32_t>(facts.width);
+  check.height = check.rows = static_cast<std::int32_t>(facts.height);
+  return check;
+}
+
+PictureCheck Icon(const std::uint8_t* data, std::size_t size) {
+  PictureCheck check;
+  if (IconWithinLimits(data, size) && IconEntriesWithinFile(data, size)) {
+    check.format = PictureFormat::kIco;
+  }
   return check;
 }
 
@@ -53,18 +77,9 @@ PictureCheck Raster(PictureFormat format, bool within) {
 PictureCheck CheckPictureFile(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr) return {};
   if (IsGif(data, size)) return Gif(data, size);
-  if (StartsWith(data, size, "BM", 2)) {
-    const BmpFileFacts facts = BmpFileCheck(data, size);
-    return Raster(PictureFormat::kBmp, facts.readable && facts.fillable_rows == facts.height);
-  }
-  if (StartsWith(data, size, "\0\0\1\0", 4)) {
-    return Raster(PictureFormat::kIco,
-                  IconWithinLimits(data, size) && IconEntriesWithinFile(data, size));
-  }
-  if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) {
-    const JpegFacts facts = JpegFileCheck(data, size);
-    return Raster(PictureFormat::kJpeg, facts.within_limits && facts.data_hold_the_frame);
-  }
+  if (StartsWith(data, size, "BM", 2)) return Bmp(data, size);
+  if (StartsWith(data, size, "\0\0\1\0", 4)) return Icon(data, size);
+  if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return Jpeg(data, size);
   if (IsPlaceableWmf(data, size)) return Metafile(PictureFormat::kWmf, CheckWmf(data, size));
   if (IsEmf(data, size)) return Metafile(PictureFormat::kEmf, CheckEmf(data, size));
   return {};

@@ -19,10 +19,10 @@ enum class PictureFormat { kNone, kGif, kBmp, kIco, kJpeg, kWmf, kEmf };
 // What the check of a file found.
 struct PictureCheck {
   PictureFormat format = PictureFormat::kNone;  // kNone: no file for a reader
-  // The size a GIF announces, its logical screen, in pixels, and the rows of
-  // it that its first frame's data fill (to the frame's top and its rows
-  // decoded, at most the screen's height). The decoders of BMP, ICO and
-  // JPEG give their sizes themselves.
+  // The size the file announces, in pixels, and the rows of it that its data
+  // fill: a BMP's or a JPEG's frame, which the checks take only when their
+  // data fill every row; a GIF's logical screen, down to the end of its first
+  // frame's rows decoded. An icon's images are its decoder's to choose: 0.
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t rows = 0;
@@ -37,10 +37,11 @@ struct PictureCheck {
 // pass; kNone for any other file and for one the checks refuse. Refused are:
 // a GIF screen or first frame of a size the image store cannot hold, a GIF
 // without a first frame (FindGifFirstFrame) or whose first frame's data fill
-// no row of it (LzwPixels); a BMP that BmpFileCheck finds unreadable or not filling its rows; an icon beyond
-// IconWithinLimits or IconEntriesWithinFile; a JPEG beyond JpegWithinLimits
-// or JpegDataHoldsTheFrame; a placeable metafile that CheckWmf refuses and
-// an enhanced one that CheckEmf refuses.
+// no row of it (LzwPixels); a BMP that BmpFileCheck finds unreadable or
+// whose data do not fill every row; an icon beyond IconWithinLimits or
+// IconEntriesWithinFile; a JPEG that JpegFileCheck finds beyond its limits
+// or whose data cannot hold its frame; a placeable metafile that CheckWmf
+// refuses and an enhanced one that CheckEmf refuses.
 PictureCheck CheckPictureFile(const std::uint8_t* data, std::size_t size);
 
 }  // namespace mirelight::platform
