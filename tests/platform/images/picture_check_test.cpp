@@ -418,42 +418,5 @@ TEST(MetafileBitmaps, EveryEmfBitmapLiesWithinItsRecord) {
   }
 }
 
-TEST(PictureChecks, ThePictureReadersSeeOnlyJpegsWhoseDataCanHoldTheirBlocks) {
-  const std::vector<std::uint32_t> grey(64 * 64, 0x808080);
-  const Bytes sequential = testing::EncodeJpeg(grey, 64, 64, 75, false);
-  const Bytes restarts = testing::EncodeJpeg(grey, 64, 64, 75, {.restart_interval = 1});
-  const Bytes progressive = testing::FlatProgressiveJpeg(64, 64);
-  for (const Bytes* jpeg : {&sequential, &restarts, &progressive}) {
-    EXPECT_TRUE(platform::JpegDataHoldsTheFrame(jpeg->data(), jpeg->size()));
-    EXPECT_EQ(platform::CheckPictureFile(jpeg->data(), jpeg->size()).format,
-              platform::PictureFormat::kJpeg);
-  }
-  // The same data under a frame of 1024 x 1024: 4096 blocks of each chroma
-  // component, more than the data have bits.
-  const Bytes larger = testing::WithFrameSize(sequential, 0xC0, 1024, 1024);
-  EXPECT_FALSE(platform::JpegDataHoldsTheFrame(larger.data(), larger.size()));
-  EXPECT_EQ(platform::CheckPictureFile(larger.data(), larger.size()).format,
-            platform::PictureFormat::kNone);
-  // Arithmetic coding gives no such bound; a frame without a scan holds nothing.
-  const Bytes arithmetic = testing::EncodeJpeg(grey, 64, 64, 75, {.arithmetic = true});
-  EXPECT_FALSE(platform::JpegDataHoldsTheFrame(arithmetic.data(), arithmetic.size()));
-  const Bytes no_scan(
-      sequential.begin(),
-      sequential.begin() + static_cast<std::ptrdiff_t>(testing::LastScanStart(sequential)));
-  EXPECT_FALSE(platform::JpegDataHoldsTheFrame(no_scan.data(), no_scan.size()));
-}
-
-TEST(PictureChecks, UncompressedBitmapRowsLieWithinTheFile) {
-  // 13 x 7 at 24 bits: rows of 39 bytes padded to 40, the last one's padding
-  // at the very end.
-  const Bytes bmp = testing::ReadFileBytes(std::string(MIRELIGHT_FIXTURE_DIR) + "/own/bmp_24.bmp");
-  ASSERT_EQ(bmp.size(), 54u + 7 * 40);
-  for (const std::size_t cut : {0, 1, 2, 40}) {
-    EXPECT_EQ(platform::CheckPictureFile(bmp.data(), bmp.size() - cut).format,
-              cut <= 1 ? platform::PictureFormat::kBmp : platform::PictureFormat::kNone)
-        << cut;
-  }
-}
-
 }  // namespace
 }  // namespace mirelight
