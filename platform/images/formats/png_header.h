@@ -22,12 +22,13 @@ bool StartsWithPngSignature(const std::uint8_t* data, std::size_t size);
 inline constexpr std::uint64_t kDeflateMostInflation = 1032;
 
 // Ancillary chunks the decoder keeps at most, and the largest one it reads
-// into memory: libpng's own defaults (its PNG_USER_CHUNK_CACHE_MAX and
-// PNG_USER_CHUNK_MALLOC_MAX), set on every read so that a library built
-// without them holds the same. No picture needs more; a file of millions of
-// small text chunks otherwise keeps them all.
+// into memory: libpng's own defaults (its PNG_USER_CHUNK_CACHE_MAX of 1000
+// and PNG_USER_CHUNK_MALLOC_MAX of 8,000,000 bytes, here rounded up to
+// 8 MiB), set on every read so that a library built without them holds the
+// same. No picture needs more; a file of millions of small text chunks
+// otherwise keeps them all.
 inline constexpr std::uint32_t kMaxPngCachedChunks = 1000;
-inline constexpr std::size_t kMaxPngChunkBytes = 8'000'000;
+inline constexpr std::size_t kMaxPngChunkBytes = std::size_t{8} << 20;
 
 // The picture a PNG's header chunk announces.
 struct PngHeader {
