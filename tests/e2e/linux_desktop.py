@@ -244,9 +244,14 @@ class GnomeDesktop:
     def narrowest_viewer(self, environment):
         """The narrowest client area GTK gives the viewer, in the program's
         pixels, for a program with environment's additions."""
-        return int(subprocess.run(
-            [sys.executable, "-c", NARROWEST_CLIENT, VIEWER_TITLE], check=True,
-            env={**os.environ, **dict(environment)}, capture_output=True, text=True).stdout)
+        probe = subprocess.Popen([sys.executable, "-c", NARROWEST_CLIENT, VIEWER_TITLE],
+                                 env={**os.environ, **dict(environment)},
+                                 stdout=subprocess.PIPE, text=True)
+        width = int(probe.communicate()[0])
+        # Its window, of the viewer's title, is gone once the shell knows.
+        ui.wait_for("the probe's window to go",
+                    lambda: all(w["pid"] != probe.pid for w in self.windows()))
+        return width
 
     def shell(self, method, arguments=None):
         return bus_call(self.SHELL, "/io/github/mirelight/TestShell", self.SHELL, method,
@@ -290,11 +295,15 @@ class GnomeDesktop:
         return buttons and self.on_screen(window, ui.extents(buttons[0]))
 
     def screenshot(self, wid, path):
+        """The client area, cut from a shot of the whole screen: a shot of an
+        area takes it in logical pixels and scales it up."""
         box = self.client_box(wid)
         bus_call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
-                 "org.gnome.Shell.Screenshot", "ScreenshotArea",
-                 GLib.Variant("(iiiibs)", (box.x, box.y, box.width, box.height, False, path)))
-        return Image.open(path).convert("RGB")
+                 "org.gnome.Shell.Screenshot", "Screenshot",
+                 GLib.Variant("(bbs)", (False, False, path)))
+        with Image.open(path) as screen:
+            return screen.convert("RGB").crop((box.x, box.y, box.x + box.width,
+                                               box.y + box.height))
 
     def as_shown(self, image):
         return image
