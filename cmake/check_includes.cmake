@@ -11,6 +11,10 @@ cmake_minimum_required(VERSION 3.25)
 #                     system's folder and none of the contracts that a system
 #                     implements (the images sit below the system and never
 #                     call it).
+#   platform/desktop_helpers/
+#                     the arithmetic every desktop shares: no toolkit, Win32
+#                     or POSIX header and nothing of the platform layer, its
+#                     contracts or the floors above.
 #   platform/posix/   the POSIX threads and files: no toolkit or Win32 header
 #                     and nothing of platform/gtk/, platform/win32/ or
 #                     platform/fake/.
@@ -29,7 +33,7 @@ cmake_minimum_required(VERSION 3.25)
 #                     fake's test header (platform/fake/fake_desktop.h) and
 #                     tests/support; no toolkit or Win32 header and nothing
 #                     of platform/images/, loading/ or a system's folder.
-#   tests/processing/, tests/platform/images/
+#   tests/processing/, tests/platform/images/, tests/platform/desktop_helpers/
 #                     what their targets see: the tests link no toolkit.
 #   tests/loading/    the loading routes' tests: the contracts (and processing/
 #                     below them), loading/ and tests/support; no toolkit,
@@ -56,11 +60,11 @@ cmake_minimum_required(VERSION 3.25)
 # Win32 headers appear nowhere but in platform/win32/, the Windows tests and
 # tools named above, the two Win32 memory files of processing/ and the Win32
 # child-process file of bench/.
-set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo)\\.h>")
+set(toolkit "<(gtk|gdk|gdk-pixbuf|glib|gio|cairo|pango|X11)/|<(glib|cairo)\\.h>|<wayland-")
 set(win32 "<([Ww]indows|[Ww]indowsx|win[a-z0-9]+|commctrl|commdlg|shellapi|shlobj|shlwapi|shobjidl|ole2|olectl|oleauto|objbase|objidl|ocidl|unknwn|wincodec|knownfolders|[a-z]+api)\\.h>")
 set(posix "<(unistd|pthread|fcntl|dirent)\\.h>|<sys/")
 set(system_folder "\"platform/(gtk|win32|posix|fake)/")
-set(implementations "\"platform/(images|gtk|win32|posix|fake)/")
+set(implementations "\"platform/(images|desktop_helpers|gtk|win32|posix|fake)/")
 set(system_contracts "\"platform/(desktop|display|threads|files|picture)\\.h\"")
 set(above_processing "\"(platform|loading|app)/")
 
@@ -100,6 +104,10 @@ foreach(ext h cpp)
   check("app/*.${ext}" "${toolkit}|${win32}|${implementations}")
   check("tests/processing/*.${ext}" "${toolkit}|${win32}|${above_processing}")
   check("tests/platform/images/*.${ext}" "${toolkit}|${win32}|${system_folder}|${system_contracts}")
+  set(allowed "\"platform/desktop_helpers/")
+  check("platform/desktop_helpers/*.${ext}" "${toolkit}|${win32}|${posix}|${above_processing}|\"processing/")
+  check("tests/platform/desktop_helpers/*.${ext}" "${toolkit}|${win32}|${posix}|${above_processing}|\"processing/")
+  set(allowed "")
   check("tests/loading/*.${ext}" "${toolkit}|${win32}|${posix}|${system_folder}")
   check("tests/loading/*.${ext}" "\"platform/images/" ${budget_tests})
   check("tests/platform/posix/*.${ext}" "${toolkit}|${win32}|\"platform/(gtk|win32|fake)/")

@@ -1,6 +1,7 @@
 // The fake display: what the test set, while the layer runs.
 #include "platform/display.h"
 
+#include "platform/desktop_helpers/display_figures.h"
 #include "platform/fake/fake_state.h"
 
 namespace mirelight::platform::fake {
@@ -25,20 +26,26 @@ namespace mirelight::platform {
 
 using namespace fake;
 
-bool PrimaryDisplaySize(std::int32_t* width, std::int32_t* height) {
+namespace {
+
+// The figures the display list answers: those of the set display while the
+// layer runs, none otherwise.
+DisplayFigures Figures() {
   Locked state;
-  const bool known =
-      state->phase == Phase::kRunning && state->display.width > 0 && state->display.height > 0;
-  *width = known ? state->display.width : 0;
-  *height = known ? state->display.height : 0;
-  return known;
+  if (state->phase != Phase::kRunning) return DisplayFigures{};
+  const FakeDisplay& display = state->display;
+  return DisplayFigures{display.width > 0 && display.height > 0, display.width, display.height,
+                        display.x_dpi, display.y_dpi};
+}
+
+}  // namespace
+
+bool PrimaryDisplaySize(std::int32_t* width, std::int32_t* height) {
+  return DisplaySizeOf(Figures(), width, height);
 }
 
 void DisplayLogicalResolution(std::int32_t* x_dpi, std::int32_t* y_dpi) {
-  Locked state;
-  const bool running = state->phase == Phase::kRunning;
-  *x_dpi = running ? state->display.x_dpi : 96;
-  *y_dpi = running ? state->display.y_dpi : 96;
+  DisplayResolutionOf(Figures(), x_dpi, y_dpi);
 }
 
 }  // namespace mirelight::platform

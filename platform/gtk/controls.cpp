@@ -7,9 +7,9 @@
 #include <set>
 #include <utility>
 
+#include "platform/desktop_helpers/label_box.h"
 #include "platform/gtk/desktop_internal.h"
 #include "platform/gtk/glib_owner.h"
-#include "platform/images/label_box.h"
 
 namespace mirelight::platform::desktop {
 
@@ -85,18 +85,51 @@ void GrowUpwardToFit(const WindowRecord& record, GtkWidget* label) {
   gtk_fixed_move(GTK_FIXED(record.fixed), label, x, *top);
 }
 
+// How far the control's own box lies from its allocation's edge, in whole
+// screen pixels: 0 where the control got the size it asked for.
+int CentringOffset(int allocated, int requested, int scale) {
+  return std::max(0, allocated - requested) * scale / 2;
+}
+
 gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* surface = static_cast<cairo_surface_t*>(data);
   // One image pixel on one screen pixel, whatever the scale factor.
-  const double scale = gtk_widget_get_scale_factor(widget);
+  const int scale = gtk_widget_get_scale_factor(widget);
   cairo_surface_set_device_scale(surface, scale, scale);
   // Where whole toolkit units make the control a pixel larger than the
-  // picture, the extra row or column is black, not the theme's background.
+  // picture, or the desktop made the window wider than the picture (see
+  // FillClientArea), the rest is black, not the theme's background.
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
-  cairo_set_source_surface(cr, surface, 0, 0);
+  int width = 0, height = 0;
+  gtk_widget_get_size_request(widget, &width, &height);
+  const int x = CentringOffset(gtk_widget_get_allocated_width(widget), width, scale);
+  const int y = CentringOffset(gtk_widget_get_allocated_height(widget), height, scale);
+  cairo_set_source_surface(cr, surface, static_cast<double>(x) / scale,
+                           static_cast<double>(y) / scale);
   cairo_paint(cr);
   return FALSE;
+}
+
+// A desktop may give a window a larger client area than it asked for: GTK's
+// own title bar on GNOME is never narrower than its title and close button.
+// An image control that covers the whole layout then takes the whole client
+// area, and DrawImage centres the picture in it on black.
+void FillClientArea(GtkWidget*, GdkRectangle* client_area, gpointer area) {
+  GtkAllocation own;
+  gtk_widget_get_allocation(GTK_WIDGET(area), &own);
+  if (own.width < client_area->width || own.height < client_area->height) {
+    gtk_widget_size_allocate(GTK_WIDGET(area), client_area);
+  }
+}
+
+// Whether a control at (x, y) of the given size in toolkit units covers the
+// window's whole layout.
+bool CoversLayout(const WindowRecord& record, std::int32_t x, std::int32_t y, int width,
+                  int height) {
+  int layout_width = 0, layout_height = 0;
+  gtk_widget_get_size_request(record.fixed, &layout_width, &layout_height);
+  return x == 0 && y == 0 && width >= layout_width && height >= layout_height;
 }
 
 // A copy of the bitmap as a surface of 32-bit words whose top byte the
@@ -202,6 +235,13 @@ bool CreateImageControl(std::int32_t window, std::int32_t control, std::int32_t 
     GtkWidget* area = gtk_drawing_area_new();
     if (surface != nullptr) ConnectOwning(area, "draw", G_CALLBACK(DrawImage), std::move(surface));
     PutControl(*record, control, area, x, y, width, height);
+    int units_width = 0, units_height = 0;
+    gtk_widget_get_size_request(area, &units_width, &units_height);
+    if (CoversLayout(*record, x, y, units_width, units_height)) {
+      // Disconnected when the control goes.
+      g_signal_connect_object(record->fixed, "size-allocate", G_CALLBACK(FillClientArea), area,
+                              G_CONNECT_AFTER);
+    }
     created = true;
   });
   return created;

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "platform/desktop.h"
-#include "platform/images/display_figures.h"
+#include "platform/desktop_helpers/display_figures.h"
 
 namespace mirelight::platform::desktop {
 
@@ -40,7 +41,7 @@ bool IsUiThread();
 struct DisplayInfo {
   GdkRectangle geometry{};  // toolkit units
   std::int32_t scale = 1;
-  DisplayFigures figures;  // known when the geometry has a size
+  DisplayFigures figures;  // known when the screen's size was read
 };
 const DisplayInfo& PrimaryDisplay();  // fixed once StartDesktop returned true
 
@@ -48,6 +49,20 @@ const DisplayInfo& PrimaryDisplay();  // fixed once StartDesktop returned true
 // down for positions and up for sizes.
 std::int32_t PositionInToolkitUnits(std::int32_t value, Units units);
 std::int32_t SizeInToolkitUnits(std::int32_t value, Units units);
+
+// --- Outputs (output_mode.cpp), UI thread ---
+
+// An output's current mode in device pixels, as its hardware runs it.
+struct OutputMode {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool quarter_turned = false;  // shown turned by 90 or 270 degrees
+  bool operator==(const OutputMode&) const = default;
+};
+
+// The current mode of the Wayland output that shows `monitor`; nothing on
+// another display system or when no output tells one for it.
+std::optional<OutputMode> CurrentModeOf(GdkMonitor* monitor);
 
 // --- Account folders (account_folders.cpp) ---
 

@@ -1,8 +1,6 @@
 // The UI thread: starts the toolkit, runs its main loop and carries out the
 // tasks that other threads queue for it.
-#include <pthread.h>
-
-#include <cmath>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -65,23 +63,23 @@ void ReadPrimaryDisplay() {
   if (monitor == nullptr && gdk_display_get_n_monitors(gdk_display) > 0) {
     monitor = gdk_display_get_monitor(gdk_display, 0);
   }
+  MonitorReading reading;
   if (monitor != nullptr) {
     gdk_monitor_get_geometry(monitor, &display.geometry);
     display.scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-    // The monitor's logical size times its scale: the screen's pixels at a
-    // whole scale, on X11 and Wayland alike. At a fractional Wayland scale
-    // GTK reports the next whole one and draws at it, and the compositor
-    // shrinks what it draws; this is then the size of the screen in the
-    // pixels the program draws, not the output's own, which GTK does not tell.
-    display.figures.width = display.geometry.width * display.scale;
-    display.figures.height = display.geometry.height * display.scale;
-    display.figures.known = display.geometry.width > 0 && display.geometry.height > 0;
+    reading.width = display.geometry.width;
+    reading.height = display.geometry.height;
+    reading.scale = display.scale;
+    // On Wayland the geometry is logical on some compositors and in device
+    // pixels on others (mutter); the output's mode tells which.
+    if (const std::optional<OutputMode> mode = CurrentModeOf(monitor)) {
+      reading.mode_width = mode->width;
+      reading.mode_height = mode->height;
+      reading.quarter_turned = mode->quarter_turned;
+    }
   }
-  // The toolkit's resolution is in dots per inch of toolkit units; the
-  // screen's logical resolution counts screen pixels.
-  const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
-  const double dpi = (resolution > 0 ? resolution : 96.0) * display.scale;
-  display.figures.dpi_x = display.figures.dpi_y = static_cast<std::int32_t>(std::lround(dpi));
+  reading.unit_dpi = gdk_screen_get_resolution(gdk_screen_get_default());
+  display.figures = FiguresOf(reading);
 }
 
 // The recent-files list saves itself, as an empty file when recent files

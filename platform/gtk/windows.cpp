@@ -100,6 +100,14 @@ bool CreateWindowOnUiThread(std::int32_t number, const WindowSettings& settings,
   // there the close box follows "deletable" alone.
   if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(record->window))) {
     CentreAndFrameOnX11(window, width, height, settings.close_box);
+  } else {
+    // mutter centres a modal window in the work area, where it places others
+    // near the top left; it looks the same, and loses only the minimise
+    // that the frame on X11 and Windows does not offer either. Other
+    // compositors place it as any window. The program shows no window beside
+    // it but message boxes, which are modal themselves, so the input it holds
+    // to itself takes nothing from the user.
+    gtk_window_set_modal(window, TRUE);
   }
 
   WindowRecord& stored = *record;

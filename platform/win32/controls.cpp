@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/images/label_box.h"
+#include "platform/desktop_helpers/label_box.h"
 #include "platform/win32/desktop_internal.h"
 #include "platform/win32/unicode.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "platform/images/display_figures.h"
+#include "platform/desktop_helpers/display_figures.h"
 #include "platform/win32/gdi_object.h"
 
 namespace mirelight::platform::win32 {

@@ -1,4 +1,4 @@
-#include "platform/images/label_box.h"
+#include "platform/desktop_helpers/label_box.h"
 
 #include <gtest/gtest.h>
 
