@@ -13,6 +13,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 import gi
 from PIL import Image
@@ -313,6 +314,9 @@ class GnomeDesktop:
         none, a close request as Alt+F4 sends it."""
         button = self.close_button(wid)
         if button:
+            assert (button.x >= 0 and button.y >= 0 and button.x + button.width <= self.screen[0]
+                    and button.y + button.height <= self.screen[1]), \
+                "the close button lies off the %dx%d screen" % self.screen
             self.shell("Click", GLib.Variant("(dd)", (button.x + button.width / 2,
                                                       button.y + button.height / 2)))
         else:
@@ -321,9 +325,20 @@ class GnomeDesktop:
     def check_frame(self, test, wid, size, close_box):
         """Of the desktop entry's name, so that a desktop shows it under the
         program's launcher, neither maximisable nor resizable, wholly on the
-        screen, and with a close button where it may be closed. Where it
-        goes is the shell's choice."""
+        screen, centred in the work area (as mutter places a modal window),
+        and with a close button where it may be closed."""
+        def offsets(window):  # from where a window centred in the work area lies
+            x, y, width, height = window["frame"]
+            area_x, area_y, area_width, area_height = window["work_area"]
+            return (abs(x - area_x - (area_width - width) // 2),
+                    abs(y - area_y - (area_height - height) // 2))
+        # The shell may show a new window before it has placed it.
         window = self.window(wid)
+        for _ in range(40):
+            if max(offsets(window)) <= 1:
+                break
+            time.sleep(0.25)
+            window = self.window(wid)
         test.assertEqual(window["app_id"], APP_ID)
         test.assertFalse(window["can_maximize"])
         test.assertFalse(window["allows_resize"])
@@ -331,6 +346,7 @@ class GnomeDesktop:
         test.assertTrue(x >= 0 and y >= 0 and x + width <= self.screen[0]
                         and y + height <= self.screen[1],
                         "the window %s runs off the %s screen" % (window["frame"], self.screen))
+        test.assertLessEqual(max(offsets(window)), 1, "not centred in the work area")
         test.assertEqual(bool(self.close_button(wid)), close_box)
 
 

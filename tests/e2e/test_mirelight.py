@@ -205,8 +205,10 @@ class TestDialog(Session):
         self.ui.cancel()
         self.expect_exit(0)
 
-    @runs_on("x11", "windows", why="Wayland, Xwayland too: only an X server of the test's own "
-                                   "lets a test move the pointer")
+    @runs_on("x11", "windows",
+             why="sway, Xwayland too: only an X server of the test's own lets a test move "
+                 "the pointer; GNOME's shell does, but the file dialog takes its double "
+                 "clicks only now and then")
     def test_a_double_click_on_a_file_opens_it(self):
         first, first_image = self.write_stereogram("first.png", 300, 120, 40, seed=23)
         _, second_image = self.write_stereogram("second.png", 260, 140, 50, seed=24)
