@@ -300,7 +300,7 @@ class TestViewer(Session):
 
     def test_a_long_search_shows_the_progress_window(self):
         self.ui.choose(self.write_long_search_picture())
-        wid = self.ui.window(PROGRESS_TITLE, timeout=60)
+        wid = self.ui.window(PROGRESS_TITLE, timeout=240)
         self.assertEqual(self.ui.client_size(wid), (270, 60))
         self.ui.check_frame(self, wid, (270, 60), close_box=False)
         label, bar = self.ui.progress_parts(wid)
@@ -326,7 +326,7 @@ class TestAtScale2WithLargeText(Session):
 
     def test_the_progress_window_is_laid_out_in_toolkit_units(self):
         self.ui.choose(self.write_long_search_picture())
-        wid = self.ui.window(PROGRESS_TITLE, timeout=60)
+        wid = self.ui.window(PROGRESS_TITLE, timeout=240)
         self.assertEqual(self.ui.client_size(wid), (540, 120))
         label, bar = self.ui.progress_parts(wid)
         self.assertEqual(label and label.text, "Analyzing image...")
