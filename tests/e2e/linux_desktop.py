@@ -14,6 +14,7 @@ import re
 import resource
 import subprocess
 import sys
+import time
 
 import gi
 from PIL import Image
@@ -245,9 +246,14 @@ class GnomeDesktop:
     def narrowest_viewer(self, environment):
         """The narrowest client area GTK gives the viewer, in the program's
         pixels, for a program with environment's additions."""
-        return int(subprocess.run(
-            [sys.executable, "-c", NARROWEST_CLIENT, VIEWER_TITLE], check=True,
-            env={**os.environ, **dict(environment)}, capture_output=True, text=True).stdout)
+        probe = subprocess.Popen([sys.executable, "-c", NARROWEST_CLIENT, VIEWER_TITLE],
+                                 env={**os.environ, **dict(environment)},
+                                 stdout=subprocess.PIPE, text=True)
+        width = int(probe.communicate()[0])
+        # Its window, of the viewer's title, is gone once the shell knows.
+        ui.wait_for("the probe's window to go",
+                    lambda: all(w["pid"] != probe.pid for w in self.windows()))
+        return width
 
     def shell(self, method, arguments=None):
         return bus_call(self.SHELL, "/io/github/mirelight/TestShell", self.SHELL, method,
@@ -291,11 +297,15 @@ class GnomeDesktop:
         return buttons and self.on_screen(window, ui.extents(buttons[0]))
 
     def screenshot(self, wid, path):
+        """The client area, cut from a shot of the whole screen: a shot of an
+        area takes it in logical pixels and scales it up."""
         box = self.client_box(wid)
         bus_call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
-                 "org.gnome.Shell.Screenshot", "ScreenshotArea",
-                 GLib.Variant("(iiiibs)", (box.x, box.y, box.width, box.height, False, path)))
-        return Image.open(path).convert("RGB")
+                 "org.gnome.Shell.Screenshot", "Screenshot",
+                 GLib.Variant("(bbs)", (False, False, path)))
+        with Image.open(path) as screen:
+            return screen.convert("RGB").crop((box.x, box.y, box.x + box.width,
+                                               box.y + box.height))
 
     def as_shown(self, image):
         return image
@@ -305,6 +315,9 @@ class GnomeDesktop:
         none, a close request as Alt+F4 sends it."""
         button = self.close_button(wid)
         if button:
+            assert (button.x >= 0 and button.y >= 0 and button.x + button.width <= self.screen[0]
+                    and button.y + button.height <= self.screen[1]), \
+                "the close button lies off the %dx%d screen" % self.screen
             self.shell("Click", GLib.Variant("(dd)", (button.x + button.width / 2,
                                                       button.y + button.height / 2)))
         else:
@@ -313,9 +326,20 @@ class GnomeDesktop:
     def check_frame(self, test, wid, size, close_box):
         """Of the desktop entry's name, so that a desktop shows it under the
         program's launcher, neither maximisable nor resizable, wholly on the
-        screen, and with a close button where it may be closed. Where it
-        goes is the shell's choice."""
+        screen, centred in the work area (as mutter places a modal window),
+        and with a close button where it may be closed."""
+        def offsets(window):  # from where a window centred in the work area lies
+            x, y, width, height = window["frame"]
+            area_x, area_y, area_width, area_height = window["work_area"]
+            return (abs(x - area_x - (area_width - width) // 2),
+                    abs(y - area_y - (area_height - height) // 2))
+        # The shell may show a new window before it has placed it.
         window = self.window(wid)
+        for _ in range(40):
+            if max(offsets(window)) <= 1:
+                break
+            time.sleep(0.25)
+            window = self.window(wid)
         test.assertEqual(window["app_id"], APP_ID)
         test.assertFalse(window["can_maximize"])
         test.assertFalse(window["allows_resize"])
@@ -323,6 +347,7 @@ class GnomeDesktop:
         test.assertTrue(x >= 0 and y >= 0 and x + width <= self.screen[0]
                         and y + height <= self.screen[1],
                         "the window %s runs off the %s screen" % (window["frame"], self.screen))
+        test.assertLessEqual(max(offsets(window)), 1, "not centred in the work area")
         test.assertEqual(bool(self.close_button(wid)), close_box)
 
 

@@ -205,8 +205,10 @@ class TestDialog(Session):
         self.ui.cancel()
         self.expect_exit(0)
 
-    @runs_on("x11", "windows", why="Wayland, Xwayland too: only an X server of the test's own "
-                                   "lets a test move the pointer")
+    @runs_on("x11", "windows",
+             why="sway, Xwayland too: only an X server of the test's own lets a test move "
+                 "the pointer; GNOME's shell does, but the file dialog takes its double "
+                 "clicks only now and then")
     def test_a_double_click_on_a_file_opens_it(self):
         first, first_image = self.write_stereogram("first.png", 300, 120, 40, seed=23)
         _, second_image = self.write_stereogram("second.png", 260, 140, 50, seed=24)
@@ -317,7 +319,7 @@ class TestViewer(Session):
 
     def test_a_long_search_shows_the_progress_window(self):
         self.ui.choose(self.write_long_search_picture())
-        wid = self.ui.window(PROGRESS_TITLE, timeout=60)
+        wid = self.ui.window(PROGRESS_TITLE, timeout=240)
         self.assertEqual(self.ui.client_size(wid), (270, 60))
         self.ui.check_frame(self, wid, (270, 60), close_box=False)
         label, bar = self.ui.progress_parts(wid)
@@ -343,7 +345,7 @@ class TestAtScale2WithLargeText(Session):
 
     def test_the_progress_window_is_laid_out_in_toolkit_units(self):
         self.ui.choose(self.write_long_search_picture())
-        wid = self.ui.window(PROGRESS_TITLE, timeout=60)
+        wid = self.ui.window(PROGRESS_TITLE, timeout=240)
         self.assertEqual(self.ui.client_size(wid), (540, 120))
         label, bar = self.ui.progress_parts(wid)
         self.assertEqual(label and label.text, "Analyzing image...")

@@ -36,8 +36,9 @@ class TestShell {
     }
 
     // Every window from the bottom of the stacking order up, as JSON: its
-    // id, title, process, application id, frame and buffer rectangles in
-    // the stage's pixels, and what mutter lets a person do with it.
+    // id, title, process, application id, frame and buffer rectangles and
+    // its monitor's work area in the stage's pixels, and what mutter lets a
+    // person do with it.
     Windows() {
         return JSON.stringify(global.get_window_actors().map(actor => {
             const w = actor.get_meta_window();
@@ -48,6 +49,7 @@ class TestShell {
                 app_id: w.get_gtk_application_id() ?? w.get_wm_class(),
                 frame: rectangle(w.get_frame_rect()),
                 buffer: rectangle(w.get_buffer_rect()),
+                work_area: rectangle(w.get_work_area_current_monitor()),
                 can_maximize: w.can_maximize(),
                 allows_resize: w.allows_resize(),
             };

@@ -4,7 +4,8 @@
 //
 //   driver window TITLE TIMEOUT_MS         a top-level window (not a dialog): prints its state,
 //                                          with a "child" line per control: its id, class,
-//                                          x, y, width and height in the client area, text
+//                                          x, y, width and height in the client area, text,
+//                                          and a progress bar's position as "progress"
 //   driver dialog TITLE TIMEOUT_MS         the same for a dialog box
 //   driver gone TITLE TIMEOUT_MS           waits until no visible top-level window has TITLE
 //   driver file-name TITLE TEXT TIMEOUT_MS sets the file-name field of the file dialog TITLE
@@ -216,6 +217,9 @@ void PrintWindowState(HWND window) {
     std::printf("child=%d %s %ld %ld %ld %ld %s\n", GetDlgCtrlID(child),
                 Utf8(ClassOf(child)).c_str(), box.left, box.top, box.right - box.left,
                 box.bottom - box.top, Utf8(TextOf(child)).c_str());
+    if (ClassOf(child) == PROGRESS_CLASSW) {
+      Print("progress", std::to_string(SendMessageW(child, PBM_GETPOS, 0, 0)));
+    }
   }
 }
 

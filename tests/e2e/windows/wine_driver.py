@@ -258,6 +258,10 @@ class WineDriver(Driver):
         parts = controls(self.state(handle))
         return parts.get("Static"), parts.get("msctls_progress32")
 
+    def progress_value(self, handle):
+        state = drive("window", handle.title, 0, check=False)
+        return state and int(state["progress"])
+
     def check_label_text_fits(self, test, handle, label):
         """Win32 tells the size of the text in the message font, not where
         the label draws it."""
