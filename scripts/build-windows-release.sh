@@ -88,6 +88,10 @@ done
   echo "!macroend"
 } >"$stage/licences.nsh"
 windows_text data/windows/README.txt >"$stage/$name/README.txt"
+# The finish page's picture, dated like the files, as the installer keeps
+# the dates of what it holds.
+/usr/bin/python3 data/windows/make_finish_bitmap.py "$stage/finish.bmp" data/icons/mirelight-128.png
+touch -d "@$SOURCE_DATE_EPOCH" "$stage/finish.bmp"
 # The build keeps its debugging information; the release does without.
 # strip dates the program by SOURCE_DATE_EPOCH.
 x86_64-w64-mingw32-strip -o "$stage/$name/mirelight.exe" "$app/mirelight.exe"
@@ -100,7 +104,7 @@ find "$stage/$name" -type f -exec chmod 644 {} +
 
 makensis -V2 -NOCD \
   -DRELEASE_DIR="$stage/$name" -DRELEASE_DEFINES="$app/release.nsh" \
-  -DRELEASE_LICENCES="$stage/licences.nsh" \
+  -DRELEASE_LICENCES="$stage/licences.nsh" -DFINISH_BITMAP="$stage/finish.bmp" \
   -DOUTFILE="$out/$name-setup.exe" \
   "$root/data/windows/installer.nsi" >&2
 

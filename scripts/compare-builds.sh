@@ -4,9 +4,9 @@
 # Windows one with scripts/build-windows.sh), makes the library fixtures, and
 # runs both over every picture of tests/fixtures/own, the library fixtures
 # and the fuzzing corpus, the Windows build under Wine with a throwaway
-# prefix (tests/tools/builds_agree.sh). Fails when a file read by the image
-# store's own loader comes out differently; lists the files and formats that
-# the two systems' picture readers read differently.
+# prefix (tests/tools/builds_agree.sh). Fails when a file comes out
+# differently, but for the metafiles, which each system draws with a renderer
+# of its own: those it lists, with their formats.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -18,14 +18,15 @@
 ; Neither changes anything while that folder's mirelight.exe runs.
 ;
 ;   makensis -DRELEASE_DIR=DIR -DRELEASE_DEFINES=NSH -DRELEASE_LICENCES=NSH
-;            -DOUTFILE=FILE installer.nsi
+;            -DFINISH_BITMAP=BMP -DOUTFILE=FILE installer.nsi
 ;
 ; RELEASE_DIR is the portable folder, holding the files named in
 ; RELEASE_FILES; RELEASE_DEFINES the release.nsh CMake made next to the
 ; program in the Windows build (version, publisher, copyright, icon);
 ; RELEASE_LICENCES the licence texts of data/licences.txt, as
 ; scripts/build-windows-release.sh lists them: MIRELIGHT_LICENCE, the
-; program's own, and LICENCE_FILES, a macro like RELEASE_FILES naming them all.
+; program's own, and LICENCE_FILES, a macro like RELEASE_FILES naming them all;
+; FINISH_BITMAP the finish page's picture (data/windows/make_finish_bitmap.py).
 
 Unicode true
 Target amd64-unicode
@@ -84,21 +85,35 @@ VIAddVersionKey ProductVersion "${VERSION}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${FINISH_BITMAP}"
 
+; The stock pages' captions are a space, which the window's title would end
+; with: each of them gives the window its title again when shown, and the
+; pages after the files have been installed or removed have no caption.
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenRestarted
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowTitle
 !insertmacro MUI_PAGE_LICENSE "${RELEASE_DIR}/${MIRELIGHT_LICENCE}"
 Page custom ModePageShow ModePageLeave
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW FolderPageShow
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowTitle
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "&Run Mirelight"
 !define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowTitle
 !insertmacro MUI_PAGE_FINISH
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.ShowTitle
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.ShowTitle
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE English
+SubCaption 4 "$NoCaption"
+UninstallSubCaption 2 "$NoCaption"
 
+; The caption of the pages that have none: empty, as .onInit and un.onInit
+; set it.
+Var NoCaption
 ; 1 when installing for every user, else 0.
 Var AllUsers
 ; 1 while the pages before the folder page are passed over: in an installer
@@ -186,7 +201,9 @@ Var Registered
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
       "Mirelight is running from $INSTDIR.$\r$\n$\r$\nClose it, then choose Retry." /SD IDCANCEL IDRETRY +2
-    Abort "Mirelight is running from $INSTDIR: nothing was changed."
+    ; The page shows this on one line as wide as the page: the folder is in
+    ; the box above.
+    Abort "Mirelight is running: nothing was changed."
   ${Loop}
 !macroend
 
@@ -213,6 +230,7 @@ Function ChooseFolder
 FunctionEnd
 
 Function .onInit
+  StrCpy $NoCaption ""
   ${IfNot} ${RunningX64}
     MessageBox MB_OK|MB_ICONSTOP "Mirelight needs 64-bit Windows." /SD IDOK
     Abort
@@ -245,6 +263,14 @@ Function .onInit
   Call ChooseFolder
 FunctionEnd
 
+Function ShowTitle
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:$(^SetupCaption)"
+FunctionEnd
+
+Function un.ShowTitle
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:$(^UninstallCaption)"
+FunctionEnd
+
 Function SkipWhenRestarted
   ${If} $Restarted == 1
     Abort
@@ -252,6 +278,7 @@ Function SkipWhenRestarted
 FunctionEnd
 
 Function FolderPageShow
+  Call ShowTitle
   StrCpy $Restarted 0
 FunctionEnd
 
@@ -345,6 +372,7 @@ SectionEnd
 ; compared in their short forms, the same however the uninstaller was
 ; started (C:\PROGRA~1\... or C:\Program Files\...).
 Function un.onInit
+  StrCpy $NoCaption ""
   StrCpy $Registered 1
   GetFullPathName /SHORT $2 $INSTDIR
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"

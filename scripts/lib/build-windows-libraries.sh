@@ -1,7 +1,9 @@
 #!/bin/sh
 # Cross-builds the image libraries of the Windows program, static, from this
 # Debian release's own source packages: libjpeg-turbo (with its SIMD code),
-# libpng1.6, tiff and openjpeg2. zlib is Debian's libz-mingw-w64-dev.
+# libpng1.6, tiff and openjpeg2, and the libraries of the codecs that
+# Debian's libtiff has: libzstd (ZSTD), xz-utils (LZMA), libwebp (WebP),
+# lerc (LERC) and jbigkit (JBIG). zlib is Debian's libz-mingw-w64-dev.
 #
 #   build/windows-libraries/src/<package>/  the unpacked sources, Debian's
 #                                           patches applied
@@ -15,14 +17,16 @@
 # The sources come through a private apt configuration (a deb-src copy of
 # this machine's sources for this release, with lists and caches of its
 # own), so the machine's apt setup is left as it is. The libraries are built
-# again only when they are missing or when this script, the toolchain file
-# or a package's version changes. Needs the packages of
+# again only when they are missing or when this script, the toolchain file,
+# jbigkit's build file or a package's version changes. Needs the packages of
 # scripts/packages/windows/build.txt and libraries.txt.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build/windows-libraries"
 toolchain="$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
-packages="libjpeg-turbo libpng1.6 tiff openjpeg2"
+# jbigkit has a Makefile alone; this CMake project builds its library.
+jbigkit_build="$root/scripts/lib/jbigkit"
+packages="libjpeg-turbo libpng1.6 libzstd xz-utils libwebp lerc jbigkit tiff openjpeg2"
 
 # --- the private apt configuration -----------------------------------------
 apt_dir="$out/apt"
@@ -85,7 +89,7 @@ if apt-get $aptopts -qq update; then
     wanted="$wanted$p $(echo "$v" | tr '\n' ' ')
 "
   done
-  wanted="$wanted$(cat "$0" "$toolchain" | sha256sum)"
+  wanted="$wanted$(cat "$0" "$toolchain" "$jbigkit_build/CMakeLists.txt" | sha256sum)"
   if [ -f "$stamp" ] && [ -d "$out/prefix" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
     echo "Windows libraries are up to date in $out"
     exit 0
@@ -133,15 +137,18 @@ for p in $packages; do fetch "$p"; done
 
 # --- builds ----------------------------------------------------------------
 prefix="$out/prefix"
-build() {
+# Builds and installs package $1 from its CMake project in folder $2, with
+# the CMake options that follow.
+build_from() {
   package=$1
-  shift
+  project=$2
+  shift 2
   echo "Building $package"
   # Dates written into the build (libjpeg-turbo's build string) are those of
   # the package's last Debian change, as a Debian build of it gives them.
   SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$out/src/$package/debian/changelog" -S Timestamp)
   export SOURCE_DATE_EPOCH
-  cmake -G Ninja -S "$out/src/$package" -B "$out/work/$package" \
+  cmake -G Ninja -S "$project" -B "$out/work/$package" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMIRELIGHT_WINDOWS_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" >"$out/work/$package.log" 2>&1 ||
@@ -149,6 +156,12 @@ build() {
   cmake --build "$out/work/$package" --target install >>"$out/work/$package.log" 2>&1 ||
     { tail -n 50 "$out/work/$package.log" >&2; exit 1; }
   linked "$package"
+}
+# The same from the CMake project at the top of its sources.
+build() {
+  package=$1
+  shift
+  build_from "$package" "$out/src/$package" "$@"
 }
 
 # Lists the source files (relative to the package's source folder) of every
@@ -170,9 +183,35 @@ linked() {
 build libjpeg-turbo -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
   -DCMAKE_ASM_NASM_COMPILER=nasm
 build libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF
+build_from libzstd "$out/src/libzstd/build/cmake" -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON \
+  -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF
+# liblzma alone: without getopt_long the project makes none of its programs.
+build xz-utils -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DHAVE_GETOPT_LONG=OFF
+# Its CMake project writes no pkg-config file, which libtiff's names. Its
+# header declares the functions as imported from a DLL unless told that the
+# library is static.
+lzma_version=$(sed -n 's/^#define LZMA_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
+  "$prefix/include/lzma/version.h" | paste -s -d.)
+cat >"$prefix/lib/pkgconfig/liblzma.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: liblzma
+Description: General purpose data compression library
+Version: $lzma_version
+Cflags: -I\${includedir} -DLZMA_API_STATIC
+Libs: -L\${libdir} -llzma
+EOF
+build libwebp -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+  -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
+  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
+build lerc -DBUILD_SHARED_LIBS=OFF
+build_from jbigkit "$jbigkit_build" -DJBIGKIT_SOURCE="$out/src/jbigkit"
+# lzma.h is read without pkg-config here, so LZMA_API_STATIC is given too.
 build tiff -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-docs=OFF \
-  -Dtiff-contrib=OFF -Dcxx=OFF -Dwebp=OFF -Dzstd=OFF -Dlzma=OFF -Djbig=OFF -Dlerc=OFF \
-  -Dlibdeflate=OFF -Djpeg=ON -Dzlib=ON
+  -Dtiff-contrib=OFF -Dcxx=OFF -Dwebp=ON -Dzstd=ON -Dlzma=ON -Djbig=ON -Dlerc=ON \
+  -Dlibdeflate=OFF -Djpeg=ON -Dzlib=ON -DCMAKE_C_FLAGS=-DLZMA_API_STATIC
 build openjpeg2 -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_CODEC=OFF
 
 # The pkg-config files find their prefix from where they lie, so that the

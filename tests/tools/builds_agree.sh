@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs two builds' reveal_digest over the same pictures and compares what
-# they print, file by file. Every file that the image store's own loader
-# reads in either build must come out identical; the others, which only the
-# systems' picture readers take (each system has its own), may differ and are
-# listed, as are their formats.
+# they print, file by file. Every file must come out identical, but for the
+# metafiles (WMF, EMF) that only the systems' picture readers take: each
+# system draws them with a renderer of its own (libwmf, GDI), and GTK has none
+# for EMF. Those may differ and are listed, as are their formats.
 #
 #   tests/tools/builds_agree.sh "LINUX_COMMAND" "WINDOWS_COMMAND" FILE...
 #
@@ -34,7 +34,8 @@ while IFS= read -r a && IFS= read -r b <&3; do
   route_a=$(echo "$a" | cut -d' ' -f2)
   route_b=$(echo "$b" | cut -d' ' -f2)
   name=$(echo "$a" | cut -d' ' -f1)
-  if [ "$route_a" != loader ] && [ "$route_b" != loader ]; then
+  if [ "$route_a" != loader ] && [ "$route_b" != loader ] &&
+    { [ "${name##*.}" = wmf ] || [ "${name##*.}" = emf ]; }; then
     echo "differs (picture reader): $a | $b"
     differing_formats="$differing_formats ${name##*.}"
   else

@@ -13,6 +13,11 @@ in a throwaway Wine prefix, on the display of scripts/lib/with-display.sh:
   chosen, uninstalls;
 - the silent uninstaller named in that entry removes every installed file,
   the folder, the shortcut and the entry;
+- the installer driven page by page while the installed program runs asks
+  to close it and, cancelled, says whole on its page that nothing was
+  changed;
+- every page's window is titled "Mirelight Setup" or "Mirelight Uninstall",
+  with no space at the end;
 - a second silent run without /ALLUSERS upgrades an installation for all
   users rather than making another one;
 - driven page by page with /ALLUSERS beside an installation per user, Back
@@ -60,6 +65,8 @@ FOLDER_PAGE = "Destination Folder"
 USERS_PAGE = "For all users of this computer (needs administrator rights)"
 LICENCE_PAGE = "I Agree"
 RUN_CHECKBOX = "Run Mirelight"
+# What the installer's page says when the user cancels it over a running program.
+NOTHING_CHANGED = "Mirelight is running: nothing was changed."
 IJG_STATEMENT = "This software is based in part on the work of the Independent JPEG Group."
 
 failures = []
@@ -394,28 +401,53 @@ class Driver:
     def __call__(self, *arguments):
         return self.wine.run_alone(self.path, *arguments)
 
-    @staticmethod
-    def title(title):
-        """The exact title of the window titled title: NSIS's pages add a space to it, or not."""
-        return next((shown for _, shown in windows() if shown.strip() == title), title)
-
     def wait_for_page(self, title, text):
         """Waits until dialog title shows a control labelled text; returns the driver's
         listing of the dialog's controls, or "" when it did not come."""
         deadline = time.monotonic() + DIALOG_WAIT
         while time.monotonic() < deadline:
-            listing = self("dialog", self.title(title), "1000").stdout
+            listing = self("dialog", title, "1000").stdout
             labels = [shown(line.split(None, 6)[6:]) for line in listing.splitlines() if line.startswith("child=")]
             if text in labels:
                 return listing
             time.sleep(0.2)
         return ""
 
-    def click(self, title, label, exact=False):
-        """Clicks the button labelled label in dialog title, whose title is taken as
-        it is when exact (a message box beside a page of the same title)."""
-        result = self("click", title if exact else self.title(title), label, str(int(DIALOG_WAIT * 1000)))
+    def wait_for_message(self, title, text):
+        """Waits until a message box titled title says something beginning with text
+        (its page, of the same title, says other things); returns what the driver
+        read of it, or what it read last."""
+        deadline = time.monotonic() + DIALOG_WAIT
+        message = ""
+        while time.monotonic() < deadline:
+            message = self("message", title, "1000").stdout
+            if f"text={text}" in message:
+                break
+            time.sleep(0.2)
+        return message
+
+    def click(self, title, label):
+        """Clicks the button labelled label in the topmost dialog titled title."""
+        result = self("click", title, label, str(int(DIALOG_WAIT * 1000)))
         return check(result.returncode == 0, f"clicked \"{label}\" in {title}")
+
+    def text_fits(self, listing, text):
+        """True when a control of the listing holds text whole and is wide enough to show it."""
+        for line in listing.splitlines():
+            fields = line.split(None, 6)
+            if line.startswith("child=") and fields[6:] == [text]:
+                extent = self("text-extent", text).stdout
+                match = re.search(r"^extent=(\d+) ", extent, re.MULTILINE)
+                return match is not None and int(match.group(1)) <= int(fields[4])
+        return False
+
+
+def check_title(title, what):
+    """Checks that the windows titled title, give or take spaces at its end, are titled
+    exactly that (the stock pages of NSIS end it with a space)."""
+    titles = [shown for _, shown in windows() if shown.rstrip() == title]
+    check(bool(titles) and all(shown == title for shown in titles),
+          f"{what}: the window is titled \"{title}\" ({titles})")
 
 
 def check_asked_to_close(wine, driver, installer, mode):
@@ -432,15 +464,17 @@ def check_asked_to_close(wine, driver, installer, mode):
             return
         uninstaller = wine.start(mode.folder + "\\uninstall.exe")
         driver.wait_for_page(UNINSTALL_TITLE, "Uninstall")
+        check_title(UNINSTALL_TITLE, f"{what}: the uninstaller's first page")
         driver.click(UNINSTALL_TITLE, "Uninstall")
-        message = driver("message", UNINSTALL_TITLE, str(int(DIALOG_WAIT * 1000))).stdout
+        message = driver.wait_for_message(UNINSTALL_TITLE, f"Mirelight is running from {mode.folder}.")
         check(f"text=Mirelight is running from {mode.folder}." in message,
               f"{what}: the uninstaller says that Mirelight runs ({' '.join(message.split())})")
         check(installed_state(wine, mode) == before, f"{what}: and has changed nothing yet")
         subprocess.run(["wmctrl", "-i", "-c", dialog[0]], check=True)
         program.wait(timeout=DIALOG_WAIT)
-        driver.click(UNINSTALL_TITLE, "Retry", exact=True)
+        driver.click(UNINSTALL_TITLE, "Retry")
         driver.wait_for_page(UNINSTALL_TITLE, "Close")
+        check_title(UNINSTALL_TITLE, f"{what}: the uninstaller's last page")
         driver.click(UNINSTALL_TITLE, "Close")
     finally:
         for process in (program, uninstaller):
@@ -448,6 +482,47 @@ def check_asked_to_close(wine, driver, installer, mode):
                 process.wait(timeout=DIALOG_WAIT)
         wine.wait(DIALOG_WAIT)
     check_removed(wine, mode, f"{what}: closed, then Retry")
+
+
+def check_cancelled_while_running(wine, driver, installer, mode):
+    """The installer driven page by page while the installed program runs asks to
+    close it and, cancelled, says whole that it changed nothing."""
+    what = "cancelled while running"
+    wine.run(installer, "/S", *mode.options)
+    before = installed_state(wine, mode)
+    program = wine.start(mode.folder + "\\mirelight.exe")
+    setup = None
+    try:
+        dialog = wait_for_dialog(program)
+        if not check(bool(dialog), f"{what}: the installed program shows its dialog"):
+            return
+        setup = wine.start(installer)
+        driver.wait_for_page(SETUP_TITLE, LICENCE_PAGE)
+        driver.click(SETUP_TITLE, "I Agree")
+        driver.wait_for_page(SETUP_TITLE, USERS_PAGE)
+        driver.click(SETUP_TITLE, "Next >")
+        driver.wait_for_page(SETUP_TITLE, FOLDER_PAGE)
+        driver.click(SETUP_TITLE, "Install")
+        message = driver.wait_for_message(SETUP_TITLE, f"Mirelight is running from {mode.folder}.")
+        check(f"text=Mirelight is running from {mode.folder}." in message,
+              f"{what}: the installer says that Mirelight runs ({' '.join(message.split())})")
+        driver.click(SETUP_TITLE, "Cancel")
+        listing = driver.wait_for_page(SETUP_TITLE, NOTHING_CHANGED)
+        check(driver.text_fits(listing, NOTHING_CHANGED), f"{what}: the page shows \"{NOTHING_CHANGED}\" whole")
+        check_title(SETUP_TITLE, f"{what}: the page after the files")
+        check(installed_state(wine, mode) == before, f"{what}: and nothing was changed")
+        driver.click(SETUP_TITLE, "Cancel")
+        code = setup.wait(timeout=DIALOG_WAIT)
+        check(code != 0, f"{what}: Setup fails (exit code {code})")
+        subprocess.run(["wmctrl", "-i", "-c", dialog[0]], check=True)
+        program.wait(timeout=DIALOG_WAIT)
+    finally:
+        for process in (program, setup):
+            if process and process.poll() is None:
+                process.wait(timeout=DIALOG_WAIT)
+        wine.wait(DIALOG_WAIT)
+    quiet_uninstall(wine, before[1] or {}, what)
+    check_removed(wine, mode, f"{what}: uninstalling")
 
 
 def check_pages_beside_per_user(wine, driver, installer, portable, version, per_user, all_users, copyright_line):
@@ -460,18 +535,22 @@ def check_pages_beside_per_user(wine, driver, installer, portable, version, per_
     setup = wine.start(installer, *all_users.options)
     try:
         check(bool(driver.wait_for_page(SETUP_TITLE, FOLDER_PAGE)), f"{what}: /ALLUSERS opens on the folder page")
+        check_title(SETUP_TITLE, f"{what}: the folder page")
         driver.click(SETUP_TITLE, "< Back")
         check(bool(driver.wait_for_page(SETUP_TITLE, USERS_PAGE)), f"{what}: Back on the folder page shows the users page")
+        check_title(SETUP_TITLE, f"{what}: the users page")
         check(setup.poll() is None, f"{what}: and Setup goes on")
         driver.click(SETUP_TITLE, "< Back")
         listing = driver.wait_for_page(SETUP_TITLE, LICENCE_PAGE)
         check(copyright_line in listing, f"{what}: Back again shows the licence page with the licence")
+        check_title(SETUP_TITLE, f"{what}: the licence page")
         driver.click(SETUP_TITLE, "I Agree")
         driver.wait_for_page(SETUP_TITLE, USERS_PAGE)
         driver.click(SETUP_TITLE, "Next >")
         driver.wait_for_page(SETUP_TITLE, FOLDER_PAGE)
         driver.click(SETUP_TITLE, "Install")
         check(bool(driver.wait_for_page(SETUP_TITLE, RUN_CHECKBOX)), f"{what}: the finish page offers to run Mirelight")
+        check_title(SETUP_TITLE, f"{what}: the finish page")
         driver.click(SETUP_TITLE, "Finish")
         code = setup.wait(timeout=DIALOG_WAIT)
         check(code == 0, f"{what}: Setup exits with 0 (exit code {code})")
@@ -599,6 +678,7 @@ def main():
             check_install_mode(wine, windows_installer, portable, version, mode)
         check_upgrade_for_all_users(wine, windows_installer, portable, version, per_user, all_users)
         check_asked_to_close(wine, driver, windows_installer, per_user)
+        check_cancelled_while_running(wine, driver, windows_installer, per_user)
         check_pages_beside_per_user(wine, driver, windows_installer, portable, version, per_user, all_users, copyright)
 
         alone = tempfile.mkdtemp(prefix="mirelight-portable.", dir="/tmp")

@@ -114,6 +114,11 @@ TEST(LibraryDecoders, EveryVariantDecodesToItsReference) {
       {"tiff_rgba.tif", &kTiffDecoder, 37, 23, 32, 1},
       {"tiff_bottom_up.tif", &kTiffDecoder, 37, 23, 32, 0},
       {"tiff_jpeg.tif", &kTiffDecoder, 74, 46, 32, 12},
+      {"tiff_zstd.tif", &kTiffDecoder, 37, 23, 32, 0},
+      {"tiff_lzma.tif", &kTiffDecoder, 37, 23, 32, 0},
+      {"tiff_webp.tif", &kTiffDecoder, 37, 23, 32, 0},
+      {"tiff_lerc.tif", &kTiffDecoder, 37, 23, 32, 0},
+      {"tiff_jbig.tif", &kTiffDecoder, 37, 23, 32, 0},
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.file);
