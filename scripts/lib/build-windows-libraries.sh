@@ -2,8 +2,10 @@
 # Cross-builds the image libraries of the Windows program, static, from this
 # Debian release's own source packages: libjpeg-turbo (with its SIMD code),
 # libpng1.6, tiff and openjpeg2, and the libraries of the codecs that
-# Debian's libtiff has: libzstd (ZSTD), xz-utils (LZMA), libwebp (WebP),
-# lerc (LERC) and jbigkit (JBIG). zlib is Debian's libz-mingw-w64-dev.
+# Debian's libtiff has: libzstd (ZSTD), xz-utils (LZMA), libwebp (WebP) and
+# lerc (LERC). zlib is Debian's libz-mingw-w64-dev. JBIG, the one codec of
+# Debian's libtiff left out, is jbigkit's, under the GPL: linked statically
+# into the program, it would put the whole release under the GPL.
 #
 #   build/windows-libraries/src/<package>/  the unpacked sources, Debian's
 #                                           patches applied
@@ -17,16 +19,14 @@
 # The sources come through a private apt configuration (a deb-src copy of
 # this machine's sources for this release, with lists and caches of its
 # own), so the machine's apt setup is left as it is. The libraries are built
-# again only when they are missing or when this script, the toolchain file,
-# jbigkit's build file or a package's version changes. Needs the packages of
+# again only when they are missing or when this script, the toolchain file
+# or a package's version changes. Needs the packages of
 # scripts/packages/windows/build.txt and libraries.txt.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build/windows-libraries"
 toolchain="$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
-# jbigkit has a Makefile alone; this CMake project builds its library.
-jbigkit_build="$root/scripts/lib/jbigkit"
-packages="libjpeg-turbo libpng1.6 libzstd xz-utils libwebp lerc jbigkit tiff openjpeg2"
+packages="libjpeg-turbo libpng1.6 libzstd xz-utils libwebp lerc tiff openjpeg2"
 
 # --- the private apt configuration -----------------------------------------
 apt_dir="$out/apt"
@@ -89,7 +89,7 @@ if apt-get $aptopts -qq update; then
     wanted="$wanted$p $(echo "$v" | tr '\n' ' ')
 "
   done
-  wanted="$wanted$(cat "$0" "$toolchain" "$jbigkit_build/CMakeLists.txt" | sha256sum)"
+  wanted="$wanted$(cat "$0" "$toolchain" | sha256sum)"
   if [ -f "$stamp" ] && [ -d "$out/prefix" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
     echo "Windows libraries are up to date in $out"
     exit 0
@@ -207,10 +207,9 @@ build libwebp -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_C
   -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
   -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
 build lerc -DBUILD_SHARED_LIBS=OFF
-build_from jbigkit "$jbigkit_build" -DJBIGKIT_SOURCE="$out/src/jbigkit"
 # lzma.h is read without pkg-config here, so LZMA_API_STATIC is given too.
 build tiff -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-docs=OFF \
-  -Dtiff-contrib=OFF -Dcxx=OFF -Dwebp=ON -Dzstd=ON -Dlzma=ON -Djbig=ON -Dlerc=ON \
+  -Dtiff-contrib=OFF -Dcxx=OFF -Dwebp=ON -Dzstd=ON -Dlzma=ON -Djbig=OFF -Dlerc=ON \
   -Dlibdeflate=OFF -Djpeg=ON -Dzlib=ON -DCMAKE_C_FLAGS=-DLZMA_API_STATIC
 build openjpeg2 -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_CODEC=OFF
 

@@ -3,7 +3,10 @@
 # they print, file by file. Every file must come out identical, but for the
 # metafiles (WMF, EMF) that only the systems' picture readers take: each
 # system draws them with a renderer of its own (libwmf, GDI), and GTK has none
-# for EMF. Those may differ and are listed, as are their formats.
+# for EMF. Those may differ and are listed, as are their formats. So may a
+# TIFF of the JBIG codec (tiff_jbig.tif), which the Windows build leaves out
+# of its libtiff: jbigkit is under the GPL, which a static link would extend
+# to the whole program.
 #
 #   tests/tools/builds_agree.sh "LINUX_COMMAND" "WINDOWS_COMMAND" FILE...
 #
@@ -38,6 +41,8 @@ while IFS= read -r a && IFS= read -r b <&3; do
     { [ "${name##*.}" = wmf ] || [ "${name##*.}" = emf ]; }; then
     echo "differs (picture reader): $a | $b"
     differing_formats="$differing_formats ${name##*.}"
+  elif [ "$(basename "$name")" = tiff_jbig.tif ]; then
+    echo "differs (no JBIG codec on Windows): $a | $b"
   else
     echo "DIFFERS: $a | $b"
     status=1

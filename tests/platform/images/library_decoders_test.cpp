@@ -118,7 +118,11 @@ TEST(LibraryDecoders, EveryVariantDecodesToItsReference) {
       {"tiff_lzma.tif", &kTiffDecoder, 37, 23, 32, 0},
       {"tiff_webp.tif", &kTiffDecoder, 37, 23, 32, 0},
       {"tiff_lerc.tif", &kTiffDecoder, 37, 23, 32, 0},
+#ifndef _WIN32
+      // The Windows build's libtiff has no JBIG codec: jbigkit is under the
+      // GPL, which a static link would extend to the whole program.
       {"tiff_jbig.tif", &kTiffDecoder, 37, 23, 32, 0},
+#endif
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.file);
