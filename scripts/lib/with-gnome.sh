@@ -18,6 +18,11 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "$(id -u)" -eq 0 ]; then
+  # The system's font caches, valid for every user. Caches written under
+  # SOURCE_DATE_EPOCH (as a fresh root's package installs write them) carry
+  # that date for their folders' time, so that every other user's programs
+  # find them stale and write caches of their own into the account.
+  env -u SOURCE_DATE_EPOCH fc-cache
   exec setpriv --reuid=nobody --regid=nogroup --clear-groups "$here/with-gnome.sh" "$@"
 fi
 usage() {

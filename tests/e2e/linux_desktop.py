@@ -475,8 +475,16 @@ class LinuxDriver(Driver):
         desktop.check_frame(test, handle, size, close_box)
 
     def above(self, upper, lower):
-        order = desktop.stacking()
-        return order.index(upper) > order.index(lower)
+        """Whether `upper` is drawn over `lower`, once the desktop has stacked
+        them: a compositor stacks a window when its first frame arrives, which
+        may be a moment after the toolkit shows it."""
+        def stacked():
+            order = desktop.stacking()
+            return order.index(upper) > order.index(lower)
+        try:
+            return ui.wait_for("the windows' stacking", stacked, timeout=5.0)
+        except ui.Timeout:
+            return False
 
     def close(self, handle):
         desktop.close(handle)
