@@ -132,4 +132,13 @@ inline std::vector<std::uint8_t> FlatJ2k(const J2kLayout& l, int tiles = -1,
   return b;
 }
 
+// `codestream` with the length (Psot) of the tile-part that starts at `at`
+// replaced; the first tile-part starts after J2kMainHeader.
+inline std::vector<std::uint8_t> WithTilePartLength(std::vector<std::uint8_t> codestream,
+                                                    std::size_t at, std::uint32_t length) {
+  for (int i = 0; i < 4; ++i)
+    codestream[at + 6 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  return codestream;
+}
+
 }  // namespace mirelight::testing

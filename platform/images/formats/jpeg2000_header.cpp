@@ -216,6 +216,7 @@ struct Codestream {
   std::map<std::int64_t, TileStyle> own;  // of the tiles that code themselves
   std::vector<TileData> tiles;
   std::int64_t body_bytes = 0;  // after the main header, with its packed headers
+  TilePartLength cut_tile_part;
 };
 
 // Reads the main header's segments up to the first tile-part; `at` ends at
@@ -268,6 +269,10 @@ Verdict ReadTileParts(const std::uint8_t* data, std::size_t size, std::size_t at
     const std::size_t length = Be32(data + at + 6);
     if (tile >= tiles || (length != 0 && length < 12)) break;
     const std::size_t end = length == 0 || length > size - at ? size : at + length;
+    if (length > size - at) {
+      const auto cut = std::max<std::size_t>(size - at + 1, kJ2kTilePartBytes);
+      cs.cut_tile_part = {at + 6, static_cast<std::uint32_t>(cut)};
+    }
     std::size_t h = at + 12;
     if (ReadTilePartHeader(data, size, tile, cs, h) != Verdict::kTaken) return Verdict::kDamaged;
     TileData& seen = cs.tiles[static_cast<std::size_t>(tile)];
@@ -311,15 +316,15 @@ CodestreamWalk WalkCodestream(const std::uint8_t* data, std::size_t size) {
   Verdict verdict = ReadGrid(data, size, cs.grid);
   std::size_t at = 0;
   if (verdict == Verdict::kTaken) verdict = ReadMainHeader(data, size, cs, at);
-  if (verdict != Verdict::kTaken) return {verdict, {}};
+  if (verdict != Verdict::kTaken) return {verdict, {}, {}};
   // Before a record is made for each tile.
   const std::int64_t tiles = cs.grid.across * cs.grid.down;
-  if (tiles * kJ2kTilePartBytes > cs.body_bytes) return {Verdict::kOverLimit, {}};
+  if (tiles * kJ2kTilePartBytes > cs.body_bytes) return {Verdict::kOverLimit, {}, {}};
   cs.tiles.resize(static_cast<std::size_t>(tiles));
   verdict = ReadTileParts(data, size, at, cs);
   if (verdict == Verdict::kTaken) verdict = CostVerdict(cs);
-  if (verdict != Verdict::kTaken) return {verdict, {}};
-  return {Verdict::kTaken, HeldRows(cs.grid, cs.tiles)};
+  if (verdict != Verdict::kTaken) return {verdict, {}, {}};
+  return {Verdict::kTaken, HeldRows(cs.grid, cs.tiles), cs.cut_tile_part};
 }
 
 }  // namespace mirelight::platform
