@@ -48,11 +48,12 @@ inline constexpr std::int64_t kJ2kTilePartBytes = 14;
 // 0.5-1.8 s under AddressSanitizer, and a Psot of 0xFFFFFFFF reserves 4 GiB,
 // which fails under an address-space limit. Presented as one byte more than
 // the file holds, the tile-part costs what the file holds, and OpenJPEG
-// reads the same bytes and finds the tile-part cut short as before: over
-// every cut of 10 legitimate codestreams (single tiles, tiles, tile-parts
-// per resolution and per layer) the decoded samples are the same. (With the
-// bytes that are there exactly, a tile-part cut right after its
-// start-of-data marker would hold no data and fail its tile.)
+// reads the same bytes and finds the tile-part cut short as before. Over
+// every cut of 10 legitimate codestreams (one tile, tiles, tile-parts by
+// resolution and by layer) the decoded samples are the same, but where the
+// cut leaves a tile-part no byte of data: OpenJPEG then decodes that tile
+// from its uninitialised buffer, whatever its length (valgrind), and the
+// tile is not among the rows the file holds.
 struct TilePartLength {
   std::size_t at = 0;  // where the Psot lies in the file; 0 for none
   // One more than the bytes from the segment to the file's end, and no less
