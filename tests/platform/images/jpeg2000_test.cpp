@@ -147,6 +147,19 @@ TEST(Jpeg2000Header, ATilePartLongerThanTheFileIsPresentedAsWhatItHolds) {
   }
 }
 
+TEST(Jpeg2000Header, AnUnknownMarkerIsSkippedAsOpenJpegSkipsIt) {
+  // A marker OpenJPEG has no reader for, whose segment's length leads to a
+  // tile-part at an odd offset, and whose contents hold another one at an
+  // even offset, which OpenJPEG reads two bytes at a time and takes.
+  const Bytes file =
+      testing::ReadFileBytes(std::string(MIRELIGHT_FIXTURE_DIR) +
+                             "/../fuzz/corpus/j2k_tile_part_behind_an_unknown_marker.j2k");
+  ASSERT_EQ(file.size(), 375u);
+  const CodestreamWalk walk = Walk(file);
+  EXPECT_EQ(walk.verdict, Verdict::kTaken);
+  EXPECT_EQ(walk.cut_tile_part.at, 0xC3u + 6);
+}
+
 struct Decoded {
   Verdict verdict = Verdict::kDamaged;
   RowSpan rows;
