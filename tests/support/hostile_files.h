@@ -742,6 +742,9 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
       {"j2k whose tile-part announces 4 GiB",
        WithTilePartLength(FlatJ2k(one_tile), J2kMainHeader(one_tile).size(), 0xFFFFFFFFu), true,
        width, height, true});
+  files.push_back({"j2k whose tile-part of 4 GiB hides in a marker segment OpenJPEG skips",
+                   J2kTilePartInAnUnknownSegment(one_tile, 0xFFFFFFFFu), true, width, height,
+                   true});
   // Files whose data end long before the picture they announce, or that no
   // reader can decode: each is the rows its data hold, or nothing, and the
   // picture readers see none of the JPEGs and bitmaps among them.
