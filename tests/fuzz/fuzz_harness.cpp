@@ -7,8 +7,8 @@
 
 #include "loading/picture_fallback.h"
 #include "platform/image_store.h"
-#include "platform/images/file_checks.h"
-#include "platform/images/image_readers.h"
+#include "platform/images/formats/image_readers.h"
+#include "platform/images/formats/picture_check.h"
 #include "platform/images/load_budget.h"
 
 namespace mirelight::fuzzing {
@@ -81,9 +81,10 @@ int FuzzPictureFallback(const std::uint8_t* data, std::size_t size) {
 }
 
 int FuzzPictureCheck(const std::uint8_t* data, std::size_t size) {
-  const platform::PictureFormat format = platform::CheckPictureFile(data, size);
-  if (format == platform::PictureFormat::kWmf || format == platform::PictureFormat::kEmf) {
-    platform::MetafileDrawingAllowed(data, size, format, 1024, 768);
+  const platform::PictureCheck check = platform::CheckPictureFile(data, size);
+  if (check.format == platform::PictureFormat::kWmf ||
+      check.format == platform::PictureFormat::kEmf) {
+    platform::MetafileDrawingAllowed(check.work, size, 1024, 768);
   }
   return 0;
 }

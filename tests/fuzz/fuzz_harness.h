@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/images/decoders/decoder.h"
+#include "platform/images/formats/decoder.h"
 
 namespace mirelight::fuzzing {
 

@@ -132,4 +132,34 @@ inline std::vector<std::uint8_t> FlatJ2k(const J2kLayout& l, int tiles = -1,
   return b;
 }
 
+// `codestream` with the length (Psot) of the tile-part that starts at `at`
+// replaced; the first tile-part starts after J2kMainHeader.
+inline std::vector<std::uint8_t> WithTilePartLength(std::vector<std::uint8_t> codestream,
+                                                    std::size_t at, std::uint32_t length) {
+  for (int i = 0; i < 4; ++i)
+    codestream[at + 6 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  return codestream;
+}
+
+// The one-tile codestream of `l` whose main header ends in a marker segment
+// that OpenJPEG has no reader for. The segment holds, at an even offset, a
+// tile-part of length `length` with the tile's packets; its length leads to
+// a copy of that tile-part, at an odd offset, of its true length.
+inline std::vector<std::uint8_t> J2kTilePartInAnUnknownSegment(const J2kLayout& l,
+                                                               std::uint32_t length) {
+  const auto packets =
+      static_cast<std::size_t>(J2kTilePackets(0, 0, l.width, l.height, l.components, l.coding));
+  const std::vector<std::uint8_t> part = J2kTilePart(0, {}, packets);
+  std::vector<std::uint8_t> hidden = WithTilePartLength(part, 0, length);
+  std::vector<std::uint8_t> b = J2kMainHeader(l);
+  b.insert(b.end(), {0xFF, 0x44});
+  PutBe16(b, static_cast<std::uint32_t>(2 + 2 + hidden.size() + 1));
+  b.insert(b.end(), {0, 0});
+  b.insert(b.end(), hidden.begin(), hidden.end());
+  b.push_back(0);
+  b.insert(b.end(), part.begin(), part.end());
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
 }  // namespace mirelight::testing

@@ -734,6 +734,17 @@ inline std::vector<HostileFile> HostileFiles(int width, int height) {
                    FlatJ2k({13000, 13000, 52, 52, 3, {.levels = 2}}, 1), false});
   files.push_back({"j2k of 13000 x 13000, one tile of four written",
                    FlatJ2k({13000, 13000, 6500, 6500, 3, {}}, 1), false});
+  // A tile-part announcing 4 GiB, far past the end of the file, which
+  // OpenJPEG would allocate before reading the few bytes there are.
+  const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+  const J2kLayout one_tile{w, h, w, h, 3, {}};
+  files.push_back(
+      {"j2k whose tile-part announces 4 GiB",
+       WithTilePartLength(FlatJ2k(one_tile), J2kMainHeader(one_tile).size(), 0xFFFFFFFFu), true,
+       width, height, true});
+  files.push_back({"j2k whose tile-part of 4 GiB hides in a marker segment OpenJPEG skips",
+                   J2kTilePartInAnUnknownSegment(one_tile, 0xFFFFFFFFu), true, width, height,
+                   true});
   // Files whose data end long before the picture they announce, or that no
   // reader can decode: each is the rows its data hold, or nothing, and the
   // picture readers see none of the JPEGs and bitmaps among them.

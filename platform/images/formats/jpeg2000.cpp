@@ -15,12 +15,26 @@
 namespace mirelight::platform {
 namespace {
 
-// The file as OpenJPEG reads it, and whether the load's budget ran out
-// while it did.
+// The file as OpenJPEG reads it, with the length of a cut tile-part
+// presented as its bytes (jpeg2000_header.h), and whether the load's budget
+// ran out while it did.
 struct CodestreamReader {
   ByteReader bytes;
+  TilePartLength cut_tile_part;
   bool budget_spent = false;
 };
+
+// Puts the presented tile-part length over the `n` bytes read from `from`
+// into `out`, where they meet.
+void PresentTilePartLength(const TilePartLength& cut, std::size_t from, std::uint8_t* out,
+                           std::size_t n) {
+  if (cut.at == 0) return;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::size_t at = cut.at + i;
+    if (at >= from && at - from < n)
+      out[at - from] = static_cast<std::uint8_t>(cut.length >> (24 - 8 * i));
+  }
+}
 
 // OpenJPEG pulls the file in chunks of OPJ_J2K_STREAM_CHUNK_SIZE and each
 // tile-part's data whole, so the budget is looked at between those reads:
@@ -31,7 +45,10 @@ OPJ_SIZE_T ReadBytes(void* buffer, OPJ_SIZE_T count, void* user) {
   if (LoadBudgetSpent()) reader->budget_spent = true;
   if (reader->budget_spent || reader->bytes.offset == reader->bytes.size)
     return static_cast<OPJ_SIZE_T>(-1);
-  return reader->bytes.Read(buffer, count);
+  const std::size_t from = reader->bytes.offset;
+  const std::size_t n = reader->bytes.Read(buffer, count);
+  PresentTilePartLength(reader->cut_tile_part, from, static_cast<std::uint8_t*>(buffer), n);
+  return n;
 }
 
 OPJ_OFF_T SkipBytes(OPJ_OFF_T count, void* user) {
@@ -93,7 +110,8 @@ bool ComponentsComplete(const opj_image_t& image) {
 }
 
 // The decoded image, or null with `verdict` saying why.
-opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size, Verdict* verdict) {
+opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size,
+                              const TilePartLength& cut_tile_part, Verdict* verdict) {
   *verdict = Verdict::kDamaged;
   opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
   if (codec == nullptr) return nullptr;
@@ -103,7 +121,7 @@ opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size, Verdic
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   opj_image_t* image = nullptr;
-  CodestreamReader reader{{data, size, 0}};
+  CodestreamReader reader{{data, size, 0}, cut_tile_part};
   opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
   // Not strict: a tile whose data are cut short is decoded from the packets
   // it holds, which cover the whole tile at a lower quality.
@@ -118,8 +136,9 @@ opj_image_t* DecodeCodestream(const std::uint8_t* data, std::size_t size, Verdic
     ok = opj_read_header(stream, codec, &image) && image != nullptr;
     if (ok) *verdict = HeaderVerdict(*image);
     ok = ok && *verdict == Verdict::kTaken;
-    if (ok) AnnounceLoadPixels(std::int64_t{image->x1 - image->x0} * (image->y1 - image->y0),
-                               kJpeg2000NanosecondsPerPixel);
+    if (ok)
+      AnnounceLoadPixels(std::int64_t{image->x1 - image->x0} * (image->y1 - image->y0),
+                         kJpeg2000NanosecondsPerPixel);
     ok = ok && opj_decode(codec, stream, image) && ComponentsComplete(*image);
     if (!ok && *verdict == Verdict::kTaken) *verdict = Verdict::kDamaged;
     if (reader.budget_spent) {
@@ -150,7 +169,7 @@ Verdict Accept(DecodeJob& job) {
   // row of tiles with data there is no picture.
   if (walk.rows.count == 0) return Verdict::kDamaged;
   Verdict verdict = Verdict::kDamaged;
-  opj_image_t* image = DecodeCodestream(job.data, job.size, &verdict);
+  opj_image_t* image = DecodeCodestream(job.data, job.size, walk.cut_tile_part, &verdict);
   if (image == nullptr) return verdict;
   auto* decoded = new (std::nothrow) Decoded{image, walk.rows};
   if (decoded == nullptr) {

@@ -1,6 +1,7 @@
 #include "platform/images/formats/jpeg2000_header.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -15,6 +16,26 @@ constexpr std::uint32_t kSot = 0xFF90, kSod = 0xFF93;
 constexpr int kMaxResolutions = 33;
 constexpr int kMaxComponents = 4;
 constexpr std::int64_t kMaxTiles = 65535;  // the standard's, which OpenJPEG enforces
+
+// Whether OpenJPEG 2.5 has a reader for the marker segment. It skips a
+// marker it has none for (start-of-data and end-of-codestream too) by
+// reading two bytes at a time up to the next one it has, whatever the
+// segment's length.
+bool KnownMarker(std::uint32_t marker) {
+  static constexpr std::uint8_t kKnown[] = {0x50, 0x51, 0x52, 0x53, 0x55, 0x57, 0x58, 0x59,
+                                            0x5C, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0x63, 0x64,
+                                            0x74, 0x75, 0x77, 0x78, 0x90, 0x91};
+  return marker >> 8 == 0xFF && std::find(std::begin(kKnown), std::end(kKnown),
+                                          static_cast<std::uint8_t>(marker)) != std::end(kKnown);
+}
+
+// Where OpenJPEG finds the marker after the one it does not know at `at`.
+std::size_t PastUnknownMarker(const std::uint8_t* data, std::size_t size, std::size_t at) {
+  for (at += 2; size - at >= 2; at += 2) {
+    if (KnownMarker(Be16(data + at))) return at;
+  }
+  return at;
+}
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
   return a >= 0 ? (a + b - 1) / b : -(-a / b);
@@ -216,6 +237,7 @@ struct Codestream {
   std::map<std::int64_t, TileStyle> own;  // of the tiles that code themselves
   std::vector<TileData> tiles;
   std::int64_t body_bytes = 0;  // after the main header, with its packed headers
+  TilePartLength cut_tile_part;
 };
 
 // Reads the main header's segments up to the first tile-part; `at` ends at
@@ -229,6 +251,10 @@ Verdict ReadMainHeader(const std::uint8_t* data, std::size_t size, Codestream& c
     if (size - at < 4) return Verdict::kDamaged;
     const std::uint32_t marker = Be16(data + at);
     if (marker == kSot) break;
+    if (!KnownMarker(marker)) {
+      at = PastUnknownMarker(data, size, at);
+      continue;
+    }
     coded = coded || marker == kCod;
     const std::size_t length = Be16(data + at + 2);
     if (length < 2 || size - at - 2 < length) return Verdict::kDamaged;
@@ -247,6 +273,10 @@ Verdict ReadTilePartHeader(const std::uint8_t* data, std::size_t size, std::int6
                            Codestream& cs, std::size_t& h) {
   while (size - h >= 4 && Be16(data + h) != kSod) {
     const std::uint32_t marker = Be16(data + h);
+    if (!KnownMarker(marker)) {
+      h = PastUnknownMarker(data, size, h);
+      continue;
+    }
     const std::size_t length = Be16(data + h + 2);
     if (length < 2 || size - h - 2 < length) break;
     if (marker == kCod || marker == kCoc) {
@@ -268,6 +298,10 @@ Verdict ReadTileParts(const std::uint8_t* data, std::size_t size, std::size_t at
     const std::size_t length = Be32(data + at + 6);
     if (tile >= tiles || (length != 0 && length < 12)) break;
     const std::size_t end = length == 0 || length > size - at ? size : at + length;
+    if (length > size - at) {
+      const auto cut = std::max<std::size_t>(size - at + 1, kJ2kTilePartBytes);
+      cs.cut_tile_part = {at + 6, static_cast<std::uint32_t>(cut)};
+    }
     std::size_t h = at + 12;
     if (ReadTilePartHeader(data, size, tile, cs, h) != Verdict::kTaken) return Verdict::kDamaged;
     TileData& seen = cs.tiles[static_cast<std::size_t>(tile)];
@@ -311,15 +345,15 @@ CodestreamWalk WalkCodestream(const std::uint8_t* data, std::size_t size) {
   Verdict verdict = ReadGrid(data, size, cs.grid);
   std::size_t at = 0;
   if (verdict == Verdict::kTaken) verdict = ReadMainHeader(data, size, cs, at);
-  if (verdict != Verdict::kTaken) return {verdict, {}};
+  if (verdict != Verdict::kTaken) return {verdict, {}, {}};
   // Before a record is made for each tile.
   const std::int64_t tiles = cs.grid.across * cs.grid.down;
-  if (tiles * kJ2kTilePartBytes > cs.body_bytes) return {Verdict::kOverLimit, {}};
+  if (tiles * kJ2kTilePartBytes > cs.body_bytes) return {Verdict::kOverLimit, {}, {}};
   cs.tiles.resize(static_cast<std::size_t>(tiles));
   verdict = ReadTileParts(data, size, at, cs);
   if (verdict == Verdict::kTaken) verdict = CostVerdict(cs);
-  if (verdict != Verdict::kTaken) return {verdict, {}};
-  return {Verdict::kTaken, HeldRows(cs.grid, cs.tiles)};
+  if (verdict != Verdict::kTaken) return {verdict, {}, {}};
+  return {Verdict::kTaken, HeldRows(cs.grid, cs.tiles), cs.cut_tile_part};
 }
 
 }  // namespace mirelight::platform

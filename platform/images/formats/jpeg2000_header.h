@@ -40,11 +40,36 @@ inline constexpr std::int64_t kMaxJ2kRecordBytes = std::int64_t{1} << 30;
 // The start-of-tile marker segment and the start-of-data marker.
 inline constexpr std::int64_t kJ2kTilePartBytes = 14;
 
+// A tile-part length (the Psot of a start-of-tile segment) to present to
+// OpenJPEG in place of the file's. OpenJPEG 2.5 allocates a tile-part's
+// announced length before it reads the tile-part's data, and only warns
+// when fewer bytes follow: a cut codestream of 198 bytes announcing 512 MiB
+// cost 12.8 MiB and 0.05 s in release (the memory is never touched) but
+// 0.5-1.8 s under AddressSanitizer, and a Psot of 0xFFFFFFFF reserves 4 GiB,
+// which fails under an address-space limit. Presented as one byte more than
+// the file holds, the tile-part costs what the file holds, and OpenJPEG
+// reads the same bytes and finds the tile-part cut short as before. Over
+// every cut of 10 legitimate codestreams (one tile, tiles, tile-parts by
+// resolution and by layer) the decoded samples are the same, but where the
+// cut leaves a tile-part no byte of data: OpenJPEG then decodes that tile
+// from its uninitialised buffer, whatever its length (valgrind), and the
+// tile is not among the rows the file holds.
+struct TilePartLength {
+  std::size_t at = 0;  // where the Psot lies in the file; 0 for none
+  // One more than the bytes from the segment to the file's end, and no less
+  // than kJ2kTilePartBytes (as OpenJPEG refuses a shorter tile-part).
+  std::uint32_t length = 0;
+};
+
 struct CodestreamWalk {
   Verdict verdict = Verdict::kDamaged;
   // With kTaken: the picture's rows covered by tiles whose packet data start
   // within the file (the first run of whole rows of such tiles).
   RowSpan rows;
+  // With kTaken: the tile-part whose length runs past the end of the file.
+  // It is the last that OpenJPEG reads, as it finds each tile-part from the
+  // length of the one before.
+  TilePartLength cut_tile_part;
 };
 
 // Walks the codestream `data` (which starts with the start-of-codestream and

@@ -2,6 +2,7 @@
 // codestreams whose data stop early.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,53 @@ TEST(Jpeg2000Header, ACutCodestreamIsWalkedWithinItsBytes) {
   }
 }
 
+// Where the first tile-part of `tile` starts, or 0.
+std::size_t TilePartStart(const Bytes& codestream, int tile) {
+  for (std::size_t i = 0; i + 12 <= codestream.size(); ++i) {
+    if (codestream[i] == 0xFF && codestream[i + 1] == 0x90 && codestream[i + 5] == tile) return i;
+  }
+  return 0;
+}
+
+TEST(Jpeg2000Header, ATilePartLongerThanTheFileIsPresentedAsWhatItHolds) {
+  const J2kLayout layout = Layout(96, 64, 96);
+  const Bytes whole = FlatJ2k(layout);
+  const std::size_t sot = testing::J2kMainHeader(layout).size();
+  EXPECT_EQ(Walk(whole).cut_tile_part.at, 0u);
+  for (std::uint32_t length : {0x200008BAu, 0xFFFFFFFFu}) {
+    const CodestreamWalk walk = Walk(testing::WithTilePartLength(whole, sot, length));
+    EXPECT_EQ(walk.verdict, Verdict::kTaken) << length;
+    EXPECT_EQ(walk.rows.count, 64) << length;
+    EXPECT_EQ(walk.cut_tile_part.at, sot + 6) << length;
+    EXPECT_EQ(walk.cut_tile_part.length, whole.size() - sot + 1) << length;
+  }
+  // Padded tiles cut in the last tile-part's data, and right after its
+  // start-of-tile segment.
+  const Bytes tiles = FlatJ2k(Layout(96, 64, 32), -1, nullptr, {}, 64);
+  const std::size_t last = TilePartStart(tiles, 5);
+  for (std::size_t size : {last + 40, last + 12}) {
+    const CodestreamWalk walk =
+        Walk(Bytes(tiles.begin(), tiles.begin() + static_cast<std::ptrdiff_t>(size)));
+    EXPECT_EQ(walk.verdict, Verdict::kTaken) << size;
+    EXPECT_EQ(walk.cut_tile_part.at, last + 6) << size;
+    EXPECT_EQ(walk.cut_tile_part.length, std::max<std::size_t>(size - last + 1, kJ2kTilePartBytes))
+        << size;
+  }
+}
+
+TEST(Jpeg2000Header, AnUnknownMarkerIsSkippedAsOpenJpegSkipsIt) {
+  // A marker OpenJPEG has no reader for, whose segment's length leads to a
+  // tile-part at an odd offset, and whose contents hold another one at an
+  // even offset, which OpenJPEG reads two bytes at a time and takes.
+  const Bytes file =
+      testing::ReadFileBytes(std::string(MIRELIGHT_FIXTURE_DIR) +
+                             "/../fuzz/corpus/j2k_tile_part_behind_an_unknown_marker.j2k");
+  ASSERT_EQ(file.size(), 375u);
+  const CodestreamWalk walk = Walk(file);
+  EXPECT_EQ(walk.verdict, Verdict::kTaken);
+  EXPECT_EQ(walk.cut_tile_part.at, 0xC3u + 6);
+}
+
 struct Decoded {
   Verdict verdict = Verdict::kDamaged;
   RowSpan rows;
@@ -153,13 +201,7 @@ TEST(Jpeg2000Decoder, MissingTilesGiveNoRows) {
 TEST(Jpeg2000Decoder, ACodestreamCutBetweenTilesKeepsTheTilesBefore) {
   const Bytes whole = testing::ReadFileBytes(testing::LibraryFixture("j2k_tiled.j2k"));
   // The tile-part of tile 3, the first of the second row, and those after it go.
-  std::size_t at = 0;
-  for (std::size_t i = 0; i + 12 <= whole.size(); ++i) {
-    if (whole[i] == 0xFF && whole[i + 1] == 0x90 && whole[i + 5] == 3) {
-      at = i;
-      break;
-    }
-  }
+  const std::size_t at = TilePartStart(whole, 3);
   ASSERT_GT(at, 0u);
   const Decoded d = Decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at)));
   ASSERT_EQ(d.verdict, Verdict::kTaken);
@@ -172,6 +214,33 @@ TEST(Jpeg2000Decoder, ACodestreamCutBetweenTilesKeepsTheTilesBefore) {
     ASSERT_EQ(d.bgr[3 * i + 1], reference[4 * i + 1]) << i;
     ASSERT_EQ(d.bgr[3 * i], reference[4 * i + 2]) << i;
   }
+}
+
+TEST(Jpeg2000Decoder, ACodestreamCutInATilesDataKeepsTheTilesBefore) {
+  // Cut in the tile-part's data, and with its length as large as can be.
+  // Tile 3 is the first of the second row.
+  const Bytes whole = testing::ReadFileBytes(testing::LibraryFixture("j2k_tiled.j2k"));
+  const std::size_t sot = TilePartStart(whole, 3);
+  ASSERT_GT(sot, 0u);
+  const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(sot + 40));
+  for (const Bytes& file : {cut, testing::WithTilePartLength(cut, sot, 0xFFFFFFFFu)}) {
+    const Decoded d = Decode(file);
+    ASSERT_EQ(d.verdict, Verdict::kTaken);
+    EXPECT_EQ(d.rows.first, 0);
+    EXPECT_EQ(d.rows.count, 16);
+    const Bytes reference = testing::Reference("j2k_tiled");
+    for (std::size_t i = 0; i < 16 * std::size_t{37}; ++i)
+      ASSERT_EQ(d.bgr[3 * i + 2], reference[4 * i]) << i;
+  }
+}
+
+TEST(Jpeg2000Decoder, ATilePartLongerThanTheFileDecodesWhatTheFileHolds) {
+  const J2kLayout layout = Layout(96, 64, 96);
+  const std::size_t sot = testing::J2kMainHeader(layout).size();
+  const Decoded d = Decode(testing::WithTilePartLength(FlatJ2k(layout), sot, 0xFFFFFFFFu));
+  ASSERT_EQ(d.verdict, Verdict::kTaken);
+  EXPECT_EQ(d.rows.count, 64);
+  EXPECT_EQ(d.bgr, Bytes(d.bgr.size(), 128));
 }
 
 TEST(Jpeg2000Decoder, ASpentBudgetEndsTheReadAsRefused) {
