@@ -20,7 +20,7 @@ run_preset default
 # The sanitizer builds run the tests labelled for them.
 run_preset asan -L sanitize
 run_preset tsan -L tsan
-# Each fuzz target runs for two minutes (MIRELIGHT_FUZZ_SECONDS), six at a
-# time: about five minutes for all of them on eight cores.
+# Each fuzz target runs a fixed number of inputs (about 90 s each), six at
+# a time: about four minutes for all of them on eight cores.
 run_preset fuzz -L fuzz -j 6
 exit $status
